@@ -1,0 +1,165 @@
+// grhunt [--option ...] CONFIG [/IRQ] [/FD] [LOCAL]
+//
+// Takes the "--" options off the command line, builds the platform (clock, local console,
+// caller's line) and one Session, runs the game and maps the end to an exit code.
+#include <unistd.h>
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "door/door.h"
+#include "dropfile/dropfile.h"
+#include "game/game.h"
+#include "platform/platform.h"
+#include "session/session.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: grhunt [--option ...] CONFIG [/IRQ] [/FD] [LOCAL]\n"
+    "       grhunt LOCAL\n"
+    "\n"
+    "Gearhunt, a robot-chase door game for BBSes. The BBS starts it for one caller with the\n"
+    "path of a configuration file (or LOCAL for a game on this terminal without a caller).\n"
+    "\n"
+    "Options:\n"
+    "  --port=LINE        the caller's line: stdio (standard input/output, as a Linux BBS\n"
+    "                     hands it over), socket:N (an inherited telnet socket, descriptor N)\n"
+    "                     or a serial device such as /dev/ttyS0. Without it: /FD means stdio,\n"
+    "                     else COM port n of the drop file is /dev/ttyS(n-1).\n"
+    "  --console=MODE     tty (draw the sysop's screen on this terminal) or none. Default:\n"
+    "                     tty when this terminal is not the caller's line.\n"
+    "  --drive=X:DIR      map DOS drive X: in configuration and drop-file paths to DIR\n"
+    "                     (may be given more than once). Unmapped drive letters are dropped.\n"
+    "  --check            read the configuration and the drop file as a real start would,\n"
+    "                     print what was read and the files a write-back would write, and\n"
+    "                     exit without writing anything.\n"
+    "  --help             this text.\n"
+    "\n"
+    "The configuration file's lines: the drop file's path (may hold %PCBDRIVE%, %PCBDIR%,\n"
+    "%PCBNODE%, %WCNODEID%), the BBS name, the sysop's first and last name, two lines used\n"
+    "only with GTUSER.BBS (port and node), then the game's crate chance.\n"
+    "\n"
+    "Run it in the directory that holds GRHUNT11.DAT and INSTRUCT.DAT (installed in\n"
+    "share/grhunt). The score file GRHUNT.BUL, the bulletins GRHUNT.BLT and GRHUNTG.BLT and\n"
+    "the error log GTPOST.ERR are kept in that directory.\n";
+
+struct Parsed {
+  grhunt::RunOptions options;
+  std::vector<std::pair<char, std::string>> drives;
+  std::string commandLine;
+  bool help = false;
+  std::string error;
+};
+
+Parsed ParseArguments(int argc, char** argv) {
+  Parsed p;
+  std::vector<std::string> rest;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a.rfind("--", 0) != 0) {
+      rest.push_back(a);
+      continue;
+    }
+    auto value = [&](const std::string& name) -> std::optional<std::string> {
+      if (a.rfind(name + "=", 0) == 0) return a.substr(name.size() + 1);
+      return std::nullopt;
+    };
+    if (a == "--help") {
+      p.help = true;
+    } else if (a == "--check") {
+      p.options.check = true;
+    } else if (auto v = value("--port")) {
+      p.options.port = *v;
+    } else if (auto v = value("--console")) {
+      if (*v != "none" && *v != "tty") p.error = "--console takes tty or none";
+      p.options.console = *v;
+    } else if (auto v = value("--drive")) {
+      if (v->size() < 3 || (*v)[1] != ':' || !std::isalpha(static_cast<unsigned char>((*v)[0])))
+        p.error = "--drive takes X:DIRECTORY, such as --drive=C:/srv/bbs";
+      else
+        p.drives.emplace_back((*v)[0], v->substr(2));
+    } else {
+      p.error = "unknown option " + a;
+    }
+  }
+  for (size_t i = 0; i < rest.size(); ++i) {
+    if (i) p.commandLine += ' ';
+    p.commandLine += rest[i];
+  }
+  return p;
+}
+
+bool CallerOnStdio(const grhunt::RunOptions& o, const std::string& commandLine) {
+  if (o.port == "stdio") return true;
+  if (!o.port.empty()) return false;
+  std::string upper;
+  for (char c : commandLine) upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return upper.find("/FD") != std::string::npos && upper.find("LOCAL") == std::string::npos;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Parsed parsed = ParseArguments(argc, argv);
+  if (parsed.help) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (!parsed.error.empty()) {
+    std::fprintf(stderr, "grhunt: %s\n(grhunt --help tells how to run it)\n", parsed.error.c_str());
+    return 2;
+  }
+  if (parsed.commandLine.empty()) {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+
+  grhunt::InstallSignalHandlers();
+  auto clock = grhunt::MakeRealClock();
+
+  bool check = parsed.options.check;
+  bool stdioCaller = CallerOnStdio(parsed.options, parsed.commandLine);
+  bool wantTerminal = !check && parsed.options.console != "none" &&
+                      (parsed.options.console == "tty" || !stdioCaller);
+  grhunt::TerminalConsoleParts parts;
+  if (wantTerminal) parts = grhunt::MakeTerminalConsole();
+  grhunt::LocalConsole console(std::move(parts.renderer), std::move(parts.keys));
+
+  int exitCode = 0;
+  {
+    // The line is chosen once the drop file has named the port; until then the door talks to
+    // nobody.
+    auto none = grhunt::MakeNullLine();
+    grhunt::Session session(*clock, console, *none);
+    session.options = parsed.options;
+    session.makeLine = [](const grhunt::Session& s) {
+      return grhunt::MakeCallerLine(s.options, s.caller, s.door.FossilMode);
+    };
+    for (auto& [letter, dir] : parsed.drives) session.paths.MapDrive(letter, dir);
+    session.door.CommandLine = parsed.commandLine;
+    try {
+      if (check) {
+        grhunt::ReadCommandLineAndConfiguration(session);
+        if (session.caller.DropFileKind == 0 && session.caller.DropFilePath.empty()) {
+          std::fputs("LOCAL: no configuration or drop file is read, nothing is written back.\n",
+                     stdout);
+        } else {
+          grhunt::ReadDropFile(session);
+          std::fputs(grhunt::CheckReport(session).c_str(), stdout);
+        }
+        exitCode = 0;
+      } else {
+        grhunt::GameMain(session);
+      }
+    } catch (const grhunt::ProgramEnd& end) {
+      exitCode = end.exitCode;
+    } catch (const grhunt::RunTimeError& e) {
+      std::fprintf(stderr, "grhunt: run-time error %d at %d\n", e.code, e.location);
+      exitCode = 1;
+    }
+  }
+  return exitCode;
+}

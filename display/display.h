@@ -1,0 +1,74 @@
+// Terminal display: the one output routine Display with its colour markup, the screen
+// primitives, the sysop's status rows, name case and the small PC services. Everything here
+// draws on both screens, the caller's (through Session::SendToCaller) and the local console.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "session/session.h"
+
+namespace grhunt {
+
+// ---- Colour markup and rendering
+
+// The two pieces of the ANSI colour setting for (fore, back): ESC "[1;33;" and "44m".
+void ColorCodes(const Session& s, int16_t fore, int16_t back, std::string& forePiece,
+                std::string& backPiece);
+
+// The single output routine. caseMode 1/-1 converts text to upper/lower case in the caller's
+// variable.
+void Display(Session& s, std::string& text, int16_t fore, int16_t back, int16_t blink,
+             int16_t beep, int16_t row, int16_t col, int16_t newline, int16_t centre,
+             int16_t caseMode, int16_t markup);
+// The same for a text the caller does not need back.
+void Display(Session& s, std::string_view text, int16_t fore, int16_t back, int16_t blink,
+             int16_t beep, int16_t row, int16_t col, int16_t newline, int16_t centre,
+             int16_t caseMode, int16_t markup);
+
+// ---- Screen primitives
+
+void ClearScreen(Session& s, int16_t& back);
+void ClearScreen(Session& s, int16_t back = 0);
+void NewLines(Session& s, int16_t count);
+void ClrEol(Session& s, int16_t row, int16_t col, int16_t back);
+void BoxIt(Session& s, int16_t top, int16_t left, int16_t bottom, int16_t right, int16_t style,
+           int16_t borderFore, int16_t borderBack, int16_t fillFore, int16_t fillBack,
+           int16_t fillChar, int16_t shadowBack, std::string& title, int16_t titleFore,
+           int16_t titleBack);
+void DrawLine(Session& s, int16_t& row, int16_t& col, int16_t& length, std::string direction,
+              int16_t ends, int16_t style, int16_t fore, int16_t back);
+
+// ---- Local status rows (never sent to the caller)
+
+// Recomputes MinutesUsed and MinutesLeft, then draws the bar when LocalDisplay is on.
+void StatusLine(Session& s);
+void StatusHelp(Session& s);
+
+// ---- Name case and PC services
+
+void FixNameCase(std::string& name);
+void ProperCase(std::string& text);
+// Waits n seconds through the wait primitive (output is sent first).
+void DelaySeconds(Session& s, int16_t n);
+// Waits up to n seconds; a local key ends it early (the key is taken). Returns true on a key.
+bool DelaySecondsOrKey(Session& s, int16_t n);
+int16_t FileMissing(const Session& s, const std::string& name);  // -1 missing, 0 exists
+int16_t CanOpenFile(const Session& s, const std::string& name);  // -1 can, 0 cannot
+void DosVersion(int16_t& major, int16_t& minor);
+void FlushLocalKeys(Session& s);
+void ScrSave(const Session& s, std::array<uint16_t, 2000>& cells, int16_t page, int16_t fast);
+void LocalBackspace(Session& s, int16_t& row, int16_t& col);
+void MakeAttr(int16_t fore, int16_t back, int16_t& attr);
+void SplitAttr(int16_t& fore, int16_t& back, int16_t attr);
+void BigText(Session& s, std::string_view text, std::string_view fill, int16_t row, int16_t col,
+             int16_t attr);
+
+// Clock helpers every layer uses.
+int32_t SecondsOfDay(Session& s);
+int16_t MinuteOfDay(Session& s);
+std::string ClockHHMM(Session& s);  // "hh:mm"
+
+}  // namespace grhunt

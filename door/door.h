@@ -1,0 +1,68 @@
+// The door layer: start-up from the command line and configuration file, the caller's line,
+// the carrier watch, the one input routine with its limits, the sysop's hot keys, chat and
+// shell, the exit with write-back, the error log, file display and the Enter prompt.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "session/session.h"
+
+namespace grhunt {
+
+// ---- Start-up
+
+// Reads s.door.CommandLine (already without the "--" options), the configuration file and the
+// drop file, draws the status rows and opens the line. Returns normally or ends the run.
+void DoorStartup(Session& s);
+// Steps of start-up up to the drop file, shared with --check: the command line, then (unless
+// LOCAL) the configuration file into s.door.Config and the record's DropFilePath, BbsName and
+// sysop names. Ends the run like a real start on failure.
+void ReadCommandLineAndConfiguration(Session& s);
+// The alert screen on the local screen only: "ERROR!" in block letters, then message at 20,20.
+void AlertScreen(Session& s, std::string_view message);
+
+// ---- Carrier watch, terminal probe, key flush
+
+[[noreturn]] void CarrierLost(Session& s);
+void DetectAnsi(Session& s);
+void FlushKeys(Session& s, int16_t which);
+
+// ---- Input
+
+// Result in s.door.InputText.
+void InputLine(Session& s, int16_t maxLen, int32_t waitLimit, int16_t echoFore, int16_t echoBack,
+               int16_t autoReturn, std::string_view prompt, int16_t promptFore,
+               int16_t promptBack, int16_t promptRow, int16_t promptCol, int16_t echo);
+void CheckIdleAndTime(Session& s, int32_t& lastKeyTime);
+
+// ---- Sysop keys
+
+// Dispatches one local key while InputLine waits; true when it ends the call.
+bool SysopKey(Session& s, uint16_t code);
+void ScreenReplay(Session& s, const std::array<uint16_t, 2000>& cells);
+
+// ---- Exit and error log
+
+[[noreturn]] void DoorExit(Session& s, std::string_view how);
+[[noreturn]] void ErrorTrap(Session& s, int32_t location, int16_t code);
+// The GTPOST.ERR line (without its CR LF) for a failure at the given time.
+std::string ErrorLogLine(int16_t code, int32_t location, const LocalTime& when);
+std::string_view ErrorMessage(int16_t code);
+
+// ---- File display and Enter prompt
+
+void ShowFile(Session& s, std::string& fileName, int16_t mode, int16_t noAbort);
+void PressEnter(Session& s);
+
+// ---- The line itself
+
+// Builds the backend the options and the record ask for: --port, else /FD (stdin/stdout),
+// else ComPort n as /dev/ttyS(n-1); a null line for LOCAL.
+std::unique_ptr<CallerLine> MakeCallerLine(const RunOptions& options, const CallerRecord& caller,
+                                           bool fossil);
+
+}  // namespace grhunt

@@ -1,0 +1,209 @@
+// One run of the door: the caller record, the door's settings and state, the tracked cursor, the
+// line, the local console, the clock and the random source, all in one Session that main owns.
+// Every layer reads the record, so it sits below all of them.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace grhunt {
+
+// Ends the program after every destructor has run (DoorExit, ErrorTrap, CarrierLost).
+struct ProgramEnd {
+  int exitCode = 0;
+};
+
+// A failing file, device or arithmetic step: the failure code of the error table and the
+// location number of the step.
+struct RunTimeError {
+  int16_t code = 0;
+  int32_t location = 0;
+};
+
+// The caller and the line, filled once at start-up, written back at exit.
+struct CallerRecord {
+  // Identity
+  std::string UserName, FirstName, LastName, Alias, City, Password, HomePhone, DataPhone,
+      BirthDate;
+  int16_t UserRecordNumber = 0;
+  int32_t SecurityLevel = 0;
+
+  // Line and node
+  std::string ConnectSpeed, PortSpeed;
+  int16_t ComPort = 0;
+  std::string ComPortName;
+  bool LocalMode = false;
+  int16_t NodeNumber = 0;
+  bool ErrorCorrected = false;
+
+  // Time
+  int16_t MinutesLeftAtStart = 0;
+  std::string LogonTime;
+  int16_t LogonMinute = 0;
+  int16_t MinutesUsed = 0;
+  int16_t MinutesLeft = 0;
+  int16_t TimeAdjust = 0;
+  int16_t MinutesToday = 0;
+  int16_t TimeAllowed = 0;
+
+  // Terminal
+  bool AnsiEnabled = false;
+  bool ColorEnabled = false;
+  std::string GraphicsMode;
+  int16_t PageLength = 0;
+  std::string ExpertMode;
+  std::string Protocol;
+
+  // BBS switches
+  bool LocalDisplay = false;
+  bool PrinterOn = false;
+  bool PageBell = false;
+  bool CallerAlarm = false;
+  std::string SysopNextFlag;
+  std::string NodeChatFlag;
+
+  // Statistics
+  int16_t TimesOn = 0;
+  std::string LastCallDate;
+  int32_t Uploads = 0, Downloads = 0;
+  std::string LastFileScanDate, ExpirationDate, UserComment;
+  int32_t DailyDownloadK = 0, DailyDownloadLimitK = 0, FilesToday = 0, UploadK = 0,
+          DownloadK = 0, MessagesLeft = 0;
+
+  // Bookkeeping
+  int16_t DropFileKind = 0;
+  std::string DropFilePath;
+
+  // From the configuration file (the BBS and its sysop).
+  std::string BbsName, SysopFirstName, SysopLastName, SysopName;
+
+  // Items of one drop-file format kept only to be written back unchanged.
+  struct Private {
+    std::vector<std::string> lines;  // text formats: every line as read
+    std::string pcboardSys;          // PCBOARD.SYS bytes as read
+    std::string usersSys;            // USERS.SYS bytes as read
+    std::string usersRecord;         // the 400-byte USERS record as read
+    std::string usersPath;           // where the USERS record lives
+    std::string pcboardSysPath;      // PCBOARD.SYS beside USERS.SYS
+    std::vector<std::string> pcboardDat;
+    int16_t usersSysVersion = 0;
+    bool usersSysAlias = false;
+  } priv;
+};
+
+// Set by the game before DoorStartup.
+struct DoorSettings {
+  std::string DoorTitle;
+  std::string DoorShortName;
+  std::string DoorVersion;
+  int16_t InactivitySeconds = 0;
+};
+
+// The configuration file, left open by start-up after its own lines for the host program.
+struct ConfigChannel {
+  bool open = false;
+  std::vector<std::string> lines;  // the whole file, lines without their ends
+  size_t next = 0;                 // index of the next line to read
+  bool ReadLine(std::string& line) {
+    if (!open || next >= lines.size()) return false;
+    line = lines[next++];
+    return true;
+  }
+  bool AtEnd() const { return !open || next >= lines.size(); }
+  void Close() { open = false; }
+};
+
+// Owned by the door layer.
+struct DoorState {
+  std::string CommandLine;  // the DOS-style line, upper-cased, leading blanks removed
+  bool FossilMode = false;
+  int16_t IrqNumber = 0;
+  bool ArrowKeyWords = false;
+  int16_t DoorStartMinute = 0;
+  int32_t LastKeyTime = 0;
+  int16_t LastKeyCode = 0;
+  std::string InputText;
+  bool NoNewlineOnce = false;
+  bool CarrierTrap = false;
+  bool InCarrierLost = false;
+  bool ChatActive = false;
+  bool HelpShown = false;
+  ConfigChannel Config;
+};
+
+// Platform choices from the "--" options.
+struct RunOptions {
+  std::string port;            // --port: "", "stdio", "socket:N" or a device path
+  std::string console;         // --console: "", "none", "tty"
+  bool check = false;          // --check
+};
+
+// One uniform generator in [0, 1).
+class Random {
+ public:
+  void Seed(uint32_t seed) { engine_.seed(seed); }
+  double Next() { return std::uniform_real_distribution<double>(0.0, 1.0)(engine_); }
+  // Tests fix the seed that every new game would otherwise take from the time of day.
+  std::optional<uint32_t> fixedSeed;
+
+ private:
+  std::mt19937 engine_{1};
+};
+
+class Session {
+ public:
+  Session(Clock& clock, LocalConsole& console, CallerLine& line)
+      : clock(clock), console(console), port(&line) {}
+
+  CallerRecord caller;
+  DoorSettings settings;
+  DoorState door;
+  RunOptions options;
+  DosPaths paths;
+  Random random;
+
+  // Tracked cursor shared by all output and input routines.
+  int16_t CursorRow = 1;
+  int16_t CursorCol = 1;
+  bool RawTextOnce = false;
+
+  Clock& clock;
+  LocalConsole& console;
+  CallerLine* port;  // never null; a closed or absent line ignores sends
+  // Builds the caller's line once the record names it (main sets it; tests keep their fake
+  // line by leaving it empty). Start-up stores the result in ownedLine and points port at it.
+  std::function<std::unique_ptr<CallerLine>(const Session&)> makeLine;
+  std::unique_ptr<CallerLine> ownedLine;
+
+  // Set by the door layer: runs CarrierLost when the trap is on.
+  std::function<void()> onCarrierEvent;
+
+  // Sends to the caller and runs the carrier trap if the send found the carrier gone.
+  void SendToCaller(std::string_view bytes) {
+    port->PortSendString(bytes);
+    CheckCarrierEvent();
+  }
+  void CheckCarrierEvent() {
+    if (port->TakeCarrierEvent() && door.CarrierTrap && !door.InCarrierLost && onCarrierEvent)
+      onCarrierEvent();
+  }
+  // Waits until deadlineMs or input from the caller or the local keyboard; output is sent and
+  // the local screen drawn first.
+  void WaitForInput(int64_t deadlineMs) { clock.WaitUntil(deadlineMs, {port, &console}); }
+  // Waits without waking for input (output is still sent first).
+  void Sleep(int64_t deadlineMs) {
+    port->BeforeWait();
+    console.BeforeWait();
+    clock.WaitUntil(deadlineMs, {});
+  }
+};
+
+}  // namespace grhunt
