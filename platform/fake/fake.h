@@ -104,6 +104,8 @@ class FakeKeys : public KeySource {
 // Everything a test session needs: the clock, the caller, the keyboard and a console with no
 // terminal. The console owns the key source; keys() reaches it.
 class FakePlatform {
+  FakeKeys* keys_ = nullptr;  // owned by the console; set while the console is built
+
  public:
   explicit FakePlatform(LocalTime start = {1995, 1, 15, 12, 0, 0, 0});
   FakeClock clock;
@@ -113,9 +115,6 @@ class FakePlatform {
 
   // The local screen as text, one row (1-25), trailing blanks kept.
   std::string ScreenRow(int row) const;
-
- private:
-  FakeKeys* keys_;
 };
 
 }  // namespace grhunt::fake

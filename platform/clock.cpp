@@ -1,0 +1,57 @@
+// The real clock and the one wait: poll() on the line, the keyboard, the hang-up pipe and the
+// deadline. Nothing here spins.
+#include <poll.h>
+#include <time.h>
+
+#include <cerrno>
+#include <climits>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace grhunt {
+
+namespace {
+
+class RealClock final : public Clock {
+ public:
+  int64_t NowMs() override {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+  }
+
+  LocalTime Local() override {
+    time_t now = time(nullptr);
+    tm t{};
+    localtime_r(&now, &t);
+    return LocalTime{t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour,
+                     t.tm_min,         t.tm_sec,     t.tm_wday};
+  }
+
+  void WaitUntil(int64_t deadlineMs, std::initializer_list<WaitSource*> sources) override {
+    for (WaitSource* s : sources) s->BeforeWait();
+    for (WaitSource* s : sources)
+      if (s->InputReady()) return;
+    int64_t now = NowMs();
+    if (deadlineMs <= now) return;
+    std::vector<pollfd> fds;
+    for (WaitSource* s : sources)
+      if (int fd = s->PollFd(); fd >= 0) fds.push_back(pollfd{fd, POLLIN, 0});
+    // Once a hang-up has been seen the pipe stays readable; the line reports the loss itself.
+    if (!HangupReceived()) fds.push_back(pollfd{HangupFd(), POLLIN, 0});
+    int timeout = -1;
+    if (deadlineMs != kForever) {
+      int64_t left = deadlineMs - now;
+      timeout = left > INT_MAX ? INT_MAX : static_cast<int>(left);
+    }
+    if (fds.empty() && timeout < 0) return;  // nothing could ever wake us
+    poll(fds.data(), fds.size(), timeout);
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<Clock> MakeRealClock() { return std::make_unique<RealClock>(); }
+
+}  // namespace grhunt

@@ -1,0 +1,91 @@
+// The sysop's local console: the screen model, the interpreter writing into it, and the
+// optional terminal parts (renderer, keyboard).
+#include "platform/platform.h"
+
+namespace grhunt {
+
+LocalConsole::LocalConsole(std::unique_ptr<Renderer> renderer, std::unique_ptr<KeySource> keys)
+    : renderer_(std::move(renderer)), keys_(std::move(keys)) {}
+
+LocalConsole::~LocalConsole() = default;
+
+void LocalConsole::Write(std::string_view bytes) { interpreter_.Write(bytes); }
+
+void LocalConsole::SetColor(int fore, int back) {
+  uint8_t attr = static_cast<uint8_t>((fore & 15) | ((back & 7) << 4));
+  if (fore & 16) attr |= 0x80;
+  model_.SetAttr(attr);
+}
+
+void LocalConsole::Bell() {
+  if (renderer_) renderer_->Bell();
+}
+
+uint16_t LocalConsole::ReadKey() {
+  if (pendingKey_) {
+    uint16_t k = pendingKey_;
+    pendingKey_ = 0;
+    return k;
+  }
+  return keys_ ? keys_->ReadKey() : 0;
+}
+
+bool LocalConsole::KeyReady() {
+  if (!pendingKey_ && keys_) pendingKey_ = keys_->ReadKey();
+  return pendingKey_ != 0;
+}
+
+void LocalConsole::FlushKeys() {
+  pendingKey_ = 0;
+  if (keys_)
+    while (keys_->ReadKey() != 0) {
+    }
+}
+
+void LocalConsole::Present() {
+  if (renderer_ && model_.Version() != drawn_) {
+    renderer_->Draw(model_);
+    drawn_ = model_.Version();
+  }
+}
+
+void LocalConsole::Suspend() {
+  if (renderer_) renderer_->Suspend();
+}
+
+void LocalConsole::Resume() {
+  if (renderer_) {
+    renderer_->Resume();
+    drawn_ = ~0ull;
+    Present();
+  }
+}
+
+int LocalConsole::PollFd() const { return keys_ ? keys_->PollFd() : -1; }
+
+std::optional<int64_t> LocalConsole::NextEventMs() const {
+  return keys_ ? keys_->NextEventMs() : std::nullopt;
+}
+
+namespace {
+
+class NullLine final : public CallerLine {
+ public:
+  void PortOpen(int16_t, int16_t& irqOrResult, int16_t, int16_t, int32_t, int16_t,
+                bool useFossil) override {
+    if (useFossil) irqOrResult = 0;
+  }
+  void PortClose() override {}
+  void PortFlushInput() override {}
+  bool PortReceiveReady() override { return false; }
+  uint8_t PortReadByte() override { return 0; }
+  void PortSendString(std::string_view) override {}
+  bool PortCarrierLost() override { return false; }
+  void PortSetDtr(bool) override {}
+};
+
+}  // namespace
+
+std::unique_ptr<CallerLine> MakeNullLine() { return std::make_unique<NullLine>(); }
+
+}  // namespace grhunt

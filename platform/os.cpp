@@ -1,0 +1,203 @@
+// Operating-system services: environment, kernel version, whole-file reads and replacing
+// writes, the hang-up signal and the sysop's shell.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/utsname.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/platform.h"
+
+namespace grhunt {
+
+std::string GetEnv(const std::string& name) {
+  const char* v = std::getenv(name.c_str());
+  return v ? std::string(v) : std::string();
+}
+
+void KernelVersion(int& major, int& minor) {
+  major = 0;
+  minor = 0;
+  utsname u{};
+  if (uname(&u) != 0) return;
+  const char* p = u.release;
+  while (*p >= '0' && *p <= '9') major = major * 10 + (*p++ - '0');
+  if (*p == '.') {
+    ++p;
+    while (*p >= '0' && *p <= '9') minor = minor * 10 + (*p++ - '0');
+  }
+}
+
+bool FileExists(const std::string& path) {
+  struct stat st{};
+  return !path.empty() && stat(path.c_str(), &st) == 0;
+}
+
+bool CanRead(const std::string& path) {
+  if (path.empty()) return false;
+  // O_NONBLOCK: a FIFO or a device with nobody behind it must not hang the door.
+  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st{};
+  bool ok = fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
+  close(fd);
+  return ok;
+}
+
+std::optional<std::string> ReadWholeFile(const std::string& path) {
+  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  struct stat st{};
+  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    close(fd);
+    return std::nullopt;
+  }
+  std::string out;
+  char buf[65536];
+  for (;;) {
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n > 0) {
+      out.append(buf, static_cast<size_t>(n));
+    } else if (n == 0) {
+      break;
+    } else if (errno != EINTR) {
+      int e = errno;
+      close(fd);
+      errno = e;
+      return std::nullopt;
+    }
+  }
+  close(fd);
+  return out;
+}
+
+bool WriteFileAtomic(const std::string& path, std::string_view contents) {
+  std::string dir = ".";
+  std::string base = path;
+  if (auto slash = path.rfind('/'); slash != std::string::npos) {
+    dir = slash == 0 ? "/" : path.substr(0, slash);
+    base = path.substr(slash + 1);
+  }
+  std::string tmp = dir + "/." + base + ".XXXXXX";
+  int fd = mkstemp(tmp.data());
+  if (fd < 0) return false;
+  auto fail = [&] {
+    int e = errno;
+    close(fd);
+    unlink(tmp.c_str());
+    errno = e;
+    return false;
+  };
+  // Keep the old file's permissions; a new file gets the usual ones.
+  struct stat st{};
+  mode_t mode;
+  if (stat(path.c_str(), &st) == 0) {
+    mode = st.st_mode & 07777;
+  } else {
+    mode_t mask = umask(0);
+    umask(mask);
+    mode = 0666 & ~mask;
+  }
+  if (fchmod(fd, mode) != 0) return fail();
+  const char* p = contents.data();
+  size_t left = contents.size();
+  while (left > 0) {
+    ssize_t n = write(fd, p, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail();
+    }
+    p += n;
+    left -= static_cast<size_t>(n);
+  }
+  if (fsync(fd) != 0) return fail();
+  if (close(fd) != 0) {
+    int e = errno;
+    unlink(tmp.c_str());
+    errno = e;
+    return false;
+  }
+  if (rename(tmp.c_str(), path.c_str()) != 0) {
+    int e = errno;
+    unlink(tmp.c_str());
+    errno = e;
+    return false;
+  }
+  return true;
+}
+
+namespace {
+
+std::atomic<bool> g_hangup{false};
+int g_hangupPipe[2] = {-1, -1};
+
+void OnHangup(int) {
+  g_hangup.store(true);
+  if (g_hangupPipe[1] >= 0) {
+    char b = 1;
+    [[maybe_unused]] ssize_t n = write(g_hangupPipe[1], &b, 1);
+  }
+}
+
+}  // namespace
+
+void InstallSignalHandlers() {
+  if (g_hangupPipe[0] < 0) {
+    if (pipe2(g_hangupPipe, O_NONBLOCK | O_CLOEXEC) != 0) g_hangupPipe[0] = g_hangupPipe[1] = -1;
+  }
+  struct sigaction sa{};
+  sa.sa_handler = OnHangup;
+  sigemptyset(&sa.sa_mask);
+  sigaction(SIGHUP, &sa, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+  // A write past a file-size limit must fail with an error, not kill the door mid-write.
+  signal(SIGXFSZ, SIG_IGN);
+}
+
+bool HangupReceived() { return g_hangup.load(); }
+
+int HangupFd() { return g_hangupPipe[0]; }
+
+void ClearHangupForTests() {
+  g_hangup.store(false);
+  if (g_hangupPipe[0] >= 0) {
+    char buf[64];
+    while (read(g_hangupPipe[0], buf, sizeof buf) > 0) {
+    }
+  }
+}
+
+int RunCommandShell() {
+  std::string shell = GetEnv("SHELL");
+  if (shell.empty() || shell[0] != '/' || access(shell.c_str(), X_OK) != 0) shell = "/bin/sh";
+  // The terminal's interrupt keys belong to the shell while it runs.
+  struct sigaction ignore{}, oldInt{}, oldQuit{};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGINT, &ignore, &oldInt);
+  sigaction(SIGQUIT, &ignore, &oldQuit);
+  pid_t pid = fork();
+  if (pid == 0) {
+    signal(SIGINT, SIG_DFL);
+    signal(SIGQUIT, SIG_DFL);
+    signal(SIGPIPE, SIG_DFL);
+    execl(shell.c_str(), shell.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = -1;
+  if (pid > 0) {
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  sigaction(SIGINT, &oldInt, nullptr);
+  sigaction(SIGQUIT, &oldQuit, nullptr);
+  return status;
+}
+
+}  // namespace grhunt

@@ -1,0 +1,170 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/fake/fake.h"
+#include "platform/platform.h"
+
+namespace grhunt {
+namespace {
+
+namespace fs = std::filesystem;
+
+class TempDir {
+ public:
+  TempDir() {
+    char tmpl[] = "/tmp/grhunt-platform-XXXXXX";
+    path_ = mkdtemp(tmpl);
+  }
+  ~TempDir() { fs::remove_all(path_); }
+  const std::string& path() const { return path_; }
+  void Touch(const std::string& rel) {
+    fs::create_directories(fs::path(path_ + "/" + rel).parent_path());
+    std::ofstream(path_ + "/" + rel) << "x";
+  }
+
+ private:
+  std::string path_;
+};
+
+TEST(DosPathsTest, ResolvesDrivesBackslashesAndCase) {
+  TempDir t;
+  t.Touch("pcb/Main/pcboard.sys");
+  DosPaths paths;
+  paths.MapDrive('c', t.path() + "/");
+  EXPECT_EQ(paths.Resolve("C:\\PCB\\MAIN\\PCBOARD.SYS"), t.path() + "/pcb/Main/pcboard.sys");
+  EXPECT_EQ(paths.Resolve("c:/pcb/main/PCBOARD.SYS"), t.path() + "/pcb/Main/pcboard.sys");
+  // A new file keeps the name as given, in the directory that matched.
+  EXPECT_EQ(paths.Resolve("C:\\PCB\\MAIN\\NEW.TXT"), t.path() + "/pcb/Main/NEW.TXT");
+  // A missing directory keeps the rest as given.
+  EXPECT_EQ(paths.Resolve("C:\\NOPE\\MAIN"), t.path() + "/NOPE/MAIN");
+  // An unmapped drive is dropped.
+  EXPECT_EQ(paths.Resolve("D:\\X\\Y.SYS"), "/X/Y.SYS");
+  // Linux paths pass through.
+  EXPECT_EQ(paths.Resolve(t.path() + "/PCB/MAIN/PCBOARD.SYS"), t.path() + "/pcb/Main/pcboard.sys");
+}
+
+TEST(DosPathsTest, RelativePathsMatchInCurrentDirectory) {
+  TempDir t;
+  t.Touch("grhunt.bul");
+  fs::path old = fs::current_path();
+  fs::current_path(t.path());
+  DosPaths paths;
+  EXPECT_EQ(paths.Resolve("GRHUNT.BUL"), "grhunt.bul");
+  EXPECT_EQ(paths.Resolve("GTPOST.ERR"), "GTPOST.ERR");
+  fs::current_path(old);
+}
+
+TEST(WriteFileAtomicTest, ReplacesWholeAndKeepsMode) {
+  TempDir t;
+  std::string f = t.path() + "/DOOR.SYS";
+  ASSERT_TRUE(WriteFileAtomic(f, "one\r\n"));
+  chmod(f.c_str(), 0640);
+  ASSERT_TRUE(WriteFileAtomic(f, "two\r\n"));
+  EXPECT_EQ(*ReadWholeFile(f), "two\r\n");
+  struct stat st{};
+  stat(f.c_str(), &st);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  EXPECT_EQ(std::distance(fs::directory_iterator(t.path()), fs::directory_iterator()), 1);
+}
+
+TEST(WriteFileAtomicTest, FullDiskLeavesOldFile) {
+  TempDir t;
+  std::string f = t.path() + "/DOOR.SYS";
+  ASSERT_TRUE(WriteFileAtomic(f, "old contents\r\n"));
+  pid_t pid = fork();
+  if (pid == 0) {
+    InstallSignalHandlers();  // SIGXFSZ ignored: the write fails instead
+    rlimit lim{100, 100};
+    setrlimit(RLIMIT_FSIZE, &lim);
+    bool ok = WriteFileAtomic(f, std::string(4096, 'x'));
+    _exit(ok ? 1 : (errno == EFBIG ? 0 : 2));
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(*ReadWholeFile(f), "old contents\r\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator(t.path()), fs::directory_iterator()), 1);
+}
+
+TEST(FakeClockTest, WaitsJumpToDeadlineOrScriptedInput) {
+  fake::FakePlatform p({1995, 1, 15, 23, 59, 50, 0});
+  // 180 virtual seconds pass in one wait.
+  p.clock.WaitUntil(180000, {&p.line, &p.console});
+  EXPECT_EQ(p.clock.NowMs(), 180000);
+  EXPECT_EQ(p.clock.Local().hour, 0);  // past midnight
+  EXPECT_EQ(p.clock.Local().day, 16);
+  p.line.Type("k", 200000);
+  p.clock.WaitUntil(kForever, {&p.line, &p.console});
+  EXPECT_EQ(p.clock.NowMs(), 200000);
+  EXPECT_EQ(p.line.PortReadByte(), 'k');
+  p.keys().Press(13, 250000);
+  p.clock.WaitUntil(300000, {&p.line, &p.console});
+  EXPECT_EQ(p.clock.NowMs(), 250000);
+  EXPECT_EQ(p.console.ReadKey(), 13);
+  EXPECT_THROW(p.clock.WaitUntil(kForever, {&p.line, &p.console}), fake::WaitedForever);
+}
+
+TEST(FakeLineTest, HangUpRaisesCarrierEventAndDropsSends) {
+  fake::FakePlatform p;
+  p.line.HangUpAt(1000);
+  p.line.PortSendString("before");
+  p.clock.WaitUntil(kForever, {&p.line});
+  EXPECT_EQ(p.clock.NowMs(), 1000);
+  p.line.PortSendString("after");
+  EXPECT_EQ(p.line.Sent(), "before");
+  EXPECT_TRUE(p.line.TakeCarrierEvent());
+  EXPECT_FALSE(p.line.TakeCarrierEvent());
+}
+
+TEST(FakeLineTest, AnswersTheAnsiProbe) {
+  fake::FakePlatform p;
+  p.line.AnswerAnsiProbe(true);
+  p.line.PortSendString("\x1b[6n");
+  p.clock.WaitUntil(5000, {&p.line});
+  std::string got;
+  while (p.line.PortReceiveReady()) got += static_cast<char>(p.line.PortReadByte());
+  EXPECT_EQ(got, "\x1b[24;80R");
+}
+
+TEST(RealClockTest, WaitReturnsAtDeadline) {
+  auto clock = MakeRealClock();
+  int64_t start = clock->NowMs();
+  clock->WaitUntil(start + 30, {});
+  EXPECT_GE(clock->NowMs() - start, 29);
+}
+
+TEST(RealClockTest, HangupWakesAWait) {
+  InstallSignalHandlers();
+  ClearHangupForTests();
+  auto clock = MakeRealClock();
+  int64_t start = clock->NowMs();
+  pid_t self = getpid();
+  pid_t child = fork();
+  if (child == 0) {
+    usleep(50000);
+    kill(self, SIGHUP);
+    _exit(0);
+  }
+  clock->WaitUntil(start + 20000, {});
+  waitpid(child, nullptr, 0);
+  EXPECT_TRUE(HangupReceived());
+  EXPECT_LT(clock->NowMs() - start, 10000);
+  ClearHangupForTests();
+}
+
+TEST(KernelVersionTest, IsAtLeastThree) {
+  int major = 0, minor = 0;
+  KernelVersion(major, minor);
+  EXPECT_GE(major, 3);
+}
+
+}  // namespace
+}  // namespace grhunt
