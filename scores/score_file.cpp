@@ -1,0 +1,192 @@
+// The score file: eleven lines, the plain bulletin's name and ten places "score,name".
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "display/display.h"
+#include "dropfile/dropfile.h"
+#include "scores/score_file_access.h"
+#include "scores/scores.h"
+
+namespace grhunt {
+
+namespace scores {
+
+std::string ShortNameFile(const Session& s, std::string_view extension) {
+  std::string_view n = s.settings.DoorShortName;
+  while (!n.empty() && n.front() == ' ') n.remove_prefix(1);
+  while (!n.empty() && n.back() == ' ') n.remove_suffix(1);
+  return std::string(n) + std::string(extension);
+}
+
+ScoreLock::ScoreLock(const Session& s) {
+  std::string path = s.paths.Resolve(ShortNameFile(s, ".LCK"));
+  fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+  if (fd_ < 0) throw RunTimeError{FileErrorCode(errno), kLocLock};
+  // The holder only reads and rewrites three small files, so waiting here is short; a hang-up
+  // signal interrupts the wait and it is taken up again.
+  while (flock(fd_, LOCK_EX) != 0) {
+    if (errno == EINTR) continue;
+    int e = errno;
+    close(fd_);
+    throw RunTimeError{FileErrorCode(e), kLocLock};
+  }
+}
+
+ScoreLock::~ScoreLock() {
+  if (fd_ >= 0) close(fd_);  // closing releases the lock
+}
+
+std::vector<std::string> SplitLines(std::string_view text) {
+  std::vector<std::string> lines;
+  std::string line;
+  bool open = false;  // text after the last line end
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == '\r' || c == '\n') {
+      lines.push_back(std::move(line));
+      line.clear();
+      open = false;
+      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    } else {
+      line += c;
+      open = true;
+    }
+  }
+  if (open) lines.push_back(std::move(line));
+  return lines;
+}
+
+int16_t FileErrorCode(int err) {
+  switch (err) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return 61;  // Disk Full
+    case ENOENT:
+    case ENOTDIR:
+      return 76;  // Path not found
+    default:
+      return 75;  // Path/File access error
+  }
+}
+
+void WriteWholeFile(const std::string& path, std::string_view contents, int32_t location) {
+  if (path.empty()) throw RunTimeError{64, location};  // Bad file name
+  if (!WriteFileAtomic(path, contents)) throw RunTimeError{FileErrorCode(errno), location};
+}
+
+}  // namespace scores
+
+namespace {
+
+using namespace scores;
+
+// A name shown in the bulletins must not carry control bytes (an ESC would reach every caller
+// who reads them).
+std::string SafeName(std::string_view name) {
+  std::string out(name);
+  for (char& c : out) {
+    auto b = static_cast<unsigned char>(c);
+    if (b < 32 || b == 127) c = ' ';
+  }
+  return out;
+}
+
+std::string Upper(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return out;
+}
+
+std::string NewScoreFile(const Session& s) {
+  // Line 1 uses the short name as set, untrimmed.
+  std::string text = s.settings.DoorShortName + ".BLT\r\n";
+  for (int i = 0; i < 10; ++i) text += "0,NO NAME\r\n";
+  return text;
+}
+
+// LoadTopTen without taking the lock (the caller holds it).
+void LoadTopTenLocked(Session& s, TopTen& list) {
+  list = TopTen{};
+  list.fileName = ShortNameFile(s, ".BUL");
+  std::string path = s.paths.Resolve(list.fileName);
+
+  std::optional<std::string> text;
+  if (CanRead(path)) {
+    text = ReadWholeFile(path);
+    if (!text) throw RunTimeError{FileErrorCode(errno), kLocRead};
+    if (text->size() < 10) text.reset();
+  } else if (FileExists(path)) {
+    // There but unreadable: replacing it would throw its list away.
+    throw RunTimeError{75, kLocRead};
+  }
+  if (!text) {
+    text = NewScoreFile(s);
+    WriteWholeFile(path, *text, kLocCreate);
+  }
+
+  // A file cut short leaves the missing places empty.
+  std::vector<std::string> lines = SplitLines(*text);
+  if (!lines.empty()) list.bulletinName = lines[0];
+  for (size_t place = 0; place < 10 && place + 1 < lines.size(); ++place) {
+    const std::string& line = lines[place + 1];
+    size_t comma = line.find(',');
+    if (comma == std::string::npos) continue;
+    list.scores[place] = ToNumber32(std::string_view(line).substr(0, comma));
+    list.names[place] = SafeName(std::string_view(line).substr(comma + 1));
+  }
+}
+
+}  // namespace
+
+void LoadTopTen(Session& s, TopTen& list) {
+  ScoreLock lock(s);
+  LoadTopTenLocked(s, list);
+}
+
+void AddTopTenScore(Session& s, int32_t score) {
+  ScoreLock lock(s);
+  TopTen list;
+  LoadTopTenLocked(s, list);
+
+  std::string name = SafeName(s.caller.UserName);
+  const std::string key = Upper(name);
+  int found = -1;
+  for (int i = 0; i < 10; ++i) {
+    if (Upper(list.names[i]) == key) {
+      found = i;
+      break;
+    }
+  }
+
+  // A caller stands once: his own old entry, or else the tenth place, is the one dropped.
+  bool merge = found < 0 || list.scores[found] < score;
+  int last = found < 0 ? 9 : found;
+  int place = -1;
+  if (merge) {
+    for (int i = 0; i < 10; ++i) {
+      if (list.scores[i] < score) {
+        place = i;
+        break;
+      }
+    }
+  }
+  if (place >= 0) {
+    for (int i = last; i > place; --i) {
+      list.scores[i] = list.scores[i - 1];
+      list.names[i] = std::move(list.names[i - 1]);
+    }
+    FixNameCase(name);
+    list.scores[place] = score;
+    list.names[place] = name;
+  }
+
+  // Rewritten even when unchanged, so the bulletins carry the time of the last game.
+  WriteTopTenFiles(s, list);
+}
+
+}  // namespace grhunt

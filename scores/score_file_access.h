@@ -1,0 +1,45 @@
+// Inside the scores folder: the score file's name, its lock, text lines and write failures.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "session/session.h"
+
+namespace grhunt::scores {
+
+// Location numbers reported with a failure, one per step that touches a file.
+inline constexpr int32_t kLocLock = 10;
+inline constexpr int32_t kLocCreate = 20;
+inline constexpr int32_t kLocRead = 30;
+inline constexpr int32_t kLocPlainBulletin = 40;
+inline constexpr int32_t kLocScoreFile = 50;
+inline constexpr int32_t kLocAnsiBulletin = 60;
+inline constexpr int32_t kLocViewer = 70;
+
+// DoorShortName, trimmed, with the given extension: "GRHUNT.BUL".
+std::string ShortNameFile(const Session& s, std::string_view extension);
+
+// Exclusive lock on the lock file beside the score file, held for the object's life. Every
+// node's read-merge-write of the list runs under it, so no node's score is lost.
+class ScoreLock {
+ public:
+  explicit ScoreLock(const Session& s);
+  ~ScoreLock();
+  ScoreLock(const ScoreLock&) = delete;
+  ScoreLock& operator=(const ScoreLock&) = delete;
+
+ private:
+  int fd_ = -1;
+};
+
+// Lines of a text file: a line ends at CR (CR LF counts once) or at a lone LF.
+std::vector<std::string> SplitLines(std::string_view text);
+
+// Replaces the file whole, or throws RunTimeError with the code that fits errno.
+void WriteWholeFile(const std::string& path, std::string_view contents, int32_t location);
+// The failure code for errno after a failed file step: disk full, path not found, or access.
+int16_t FileErrorCode(int err);
+
+}  // namespace grhunt::scores
