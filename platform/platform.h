@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -124,7 +125,10 @@ class ScreenModel {
   int WindowBottom() const { return bottom_; }
   void SetWindow(int top, int bottom);
   bool CursorVisible() const { return cursorVisible_; }
-  void ShowCursor(bool on) { cursorVisible_ = on; }
+  void ShowCursor(bool on) {
+    if (cursorVisible_ != on) ++version_;  // a renderer must see a cursor-only change
+    cursorVisible_ = on;
+  }
 
   // Cursor-level operations used by the interpreter.
   void WriteGlyph(uint8_t ch);  // at the cursor, advancing, wrapping at column 80
@@ -181,6 +185,20 @@ class KeySource : public WaitSource {
  public:
   virtual uint16_t ReadKey() = 0;  // 0 when no key is waiting; never waits
 };
+
+// One key as the sysop's terminal reported it: a character, or (function) a curses key code
+// such as KEY_UP. Keys the terminal description does not know arrive as their bytes.
+struct TerminalKey {
+  bool function = false;
+  int32_t value = 0;
+};
+struct DecodedKey {
+  uint16_t code = 0;  // 0: a key with no PC code (ignored)
+  size_t used = 0;    // keys taken from the front; at least 1 unless there were none
+};
+// Turns the front of the waiting terminal keys into one PC key code: ESC and a letter is that
+// Alt key, escape sequences the curses layer left undecoded are decoded here.
+DecodedKey DecodeTerminalKey(std::span<const TerminalKey> keys);
 
 // Key codes of the extended keys (scan code x 256).
 namespace keys {
