@@ -1,0 +1,135 @@
+// The door's run: its identity for the door layer, start-up, the terminal checks, the title
+// picture, and the loop that runs one screen after another.
+#include "display/display.h"
+#include "door/door.h"
+#include "dropfile/dropfile.h"
+#include "game/game.h"
+#include "game/routines.h"
+
+namespace grhunt {
+
+namespace {
+
+[[noreturn]] void RunScreens(Game& g, Screen screen) {
+  for (;;) screen = RunScreen(g, screen);
+}
+
+bool IsLocalSpeed(const std::string& speed) {
+  std::string upper = speed;
+  for (char& c : upper)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return upper == "LOCAL";
+}
+
+}  // namespace
+
+void GameMain(Session& s) {
+  try {
+    Game g(s);
+    RunScreens(g, StartUp(g));
+  } catch (const RunTimeError& e) {
+    ErrorTrap(s, e.location, e.code);
+  }
+}
+
+Screen StartUp(Game& g) {
+  Session& s = g.s;
+  s.settings.DoorTitle = "Gearhunt";
+  s.settings.DoorShortName = "GRHUNT";
+  s.settings.DoorVersion = "v1.1";
+  s.settings.InactivitySeconds = 180;
+  DoorStartup(s);
+  g.CrateChance = ReadCrateChance(s);
+  DetectAnsi(s);
+  s.door.ArrowKeyWords = true;
+
+  if (!s.caller.AnsiEnabled) {
+    ClearScreen(s, 0);
+    PrintAt(s, "Gearhunt requires ANSI.SYS compatibility!", 15, 0, 30, 5);
+    PrintAt(s, "Returning you to the BBS", 15, 0, 30, 6);
+    DelaySeconds(s, 3);
+    DoorExit(s, "Y");
+  }
+
+  // Colour stays on for the whole run; the caller's own setting goes back into the drop file.
+  g.SavedColorFlag = s.caller.ColorEnabled;
+  if (!s.caller.ColorEnabled) {
+    PrintAt(s, "You will need to be in Color Mode to play Gearhunt.", 15, 0, 30, 10);
+    PrintAt(s, "Type Y to switch to Color or N to return to the BBS [Y/n] > ", 15, 0, 30, 11);
+    if (ReadKey(g, 60, KeyEnd::OneKey) == "N") DoorExit(s, "Y");
+    s.caller.ColorEnabled = true;
+  }
+
+  ClearScreen(s, 0);
+  if (FileMissing(s, "GRHUNT11.DAT")) return Screen::MissingFiles;
+  std::string title = "GRHUNT11.DAT";
+  ShowFile(s, title, 2, 1);
+  if (FileMissing(s, "INSTRUCT.DAT")) return Screen::MissingFiles;
+  SetUpSprites(g);
+  return Screen::Menu;
+}
+
+int16_t ReadCrateChance(Session& s) {
+  int16_t chance = 4;
+  std::string line;
+  if (!IsLocalSpeed(s.caller.ConnectSpeed) && s.door.Config.ReadLine(line)) {
+    chance = ToNumber16(line);
+    if (chance > 8) chance = 8;
+  }
+  s.door.Config.Close();
+  if (chance == 0) chance = 4;
+  if (chance < 0) chance = 1;
+  return chance;
+}
+
+void SetUpSprites(Game& g) {
+  auto set = [&](int16_t kind, std::array<std::string, 3> rows, std::array<int16_t, 6> colours) {
+    Sprite& sp = g.sprites[static_cast<size_t>(kind)];
+    sp.rows = std::move(rows);
+    for (size_t r = 0; r < 3; ++r) {
+      sp.fore[r] = colours[r * 2];
+      sp.back[r] = colours[r * 2 + 1];
+    }
+  };
+  // The player's shade block sits in the light red markup pair.
+  set(SpritePlayer, {"\x01", "-^\xB1^-", "/ \\"}, {15, 0, 15, 0, 15, 0});
+  set(SpriteRobot, {"\xE9", "\x11\xF0\x10", "\x99\x99\x99"}, {1, 0, 1, 7, 8, 0});
+  set(SpriteWreck, {"\xEB", "\xEB\xEB\xEB", "\xEB\xEB\xEB"}, {8, 0, 8, 0, 8, 0});
+  set(SpriteBlank, {" ", "   ", "   "}, {0, 0, 0, 0, 0, 0});
+}
+
+Screen RunScreen(Game& g, Screen screen) {
+  switch (screen) {
+    case Screen::Menu:
+      return MainMenu(g);
+    case Screen::NewGame:
+      return NewGame(g);
+    case Screen::Play:
+      return TurnLoop(g);
+    case Screen::LevelChange:
+      return LevelChange(g);
+    case Screen::Caught:
+      return Caught(g);
+    case Screen::GameOver:
+      return GameOverScreen(g);
+    case Screen::Trapped:
+      return TrappedEnding(g);
+    case Screen::MissingFiles:
+      return MissingFilesScreen(g);
+    case Screen::Exit:
+      break;
+  }
+  ExitGame(g);
+}
+
+Screen MissingFilesScreen(Game& g) {
+  Session& s = g.s;
+  ClearScreen(s, 0);
+  PrintAt(s, "All files required to run Gearhunt 1.0 are not present.  Please", 15, 0, 8, 10);
+  PrintAt(s, "re-install Gearhunt from its distribution archive, or call our", 15, 0, 8, 11);
+  PrintAt(s, "support BBS to obtain an unaltered copy of the archive.            ", 15, 0, 8, 12);
+  PressEnter(s);
+  return Screen::Exit;
+}
+
+}  // namespace grhunt

@@ -1,0 +1,87 @@
+// Between levels and at the end of a game: the level change, the extra chance, GAME OVER and
+// the trapped ending.
+#include "display/display.h"
+#include "door/door.h"
+#include "game/routines.h"
+
+namespace grhunt {
+
+Screen LevelChange(Game& g) {
+  GameState& st = g.state;
+  ClearScreen(g.s, 0);
+  g.grid.Clear();
+  ++st.Level;
+  st.Score += 100;
+  if (st.RobotsLeft == 0) st.Score += 100;
+  st.RobotCount = static_cast<int16_t>(st.Level * 3 / 2 + 2);
+  if (st.RobotCount > kMaxRobots) st.RobotCount = kMaxRobots;
+  if (++st.WallColor == 16) st.WallColor = 9;
+  if (++st.RobotColor == 16) st.RobotColor = 1;
+  if (st.RobotColor == 7) st.RobotColor = 8;  // light grey would vanish on the grey body
+  Sprite& robot = g.sprites[SpriteRobot];
+  robot.fore[0] = st.RobotColor;
+  robot.fore[1] = st.RobotColor;
+  st.RobotsLeft = st.RobotCount;
+  for (int i = 1; i <= st.RobotCount; ++i) g.robots[static_cast<size_t>(i)].alive = 1;
+  SetUpLevel(g);
+  return Screen::Play;
+}
+
+Screen Caught(Game& g) {
+  if (g.state.ExtraChance != 1) return Screen::GameOver;
+  OneChanceScreen(g);
+  return Screen::LevelChange;
+}
+
+void OneChanceScreen(Game& g) {
+  Session& s = g.s;
+  GameState& st = g.state;
+  Display(s, std::string_view(" "), 15, 1, 0, 0, 11, 77, 0, 0, 0, 0);
+  ClearArena(s);
+  PrintAt(s, "You have one chance left to escape the wrath of the", 13, 0, 4, 6);
+  PrintAt(s, "steel daemons infesting this maze...    Be careful!", 13, 0, 4, 7);
+  PrintMarkupAt(s, "Press <^SPACE^>", 15, 0, 25, 20);
+  FlushKeys(s, 0);
+  ReadKey(g, 45, KeyEnd::OneKey);
+  // The level change that follows adds the level and the wall colour back.
+  st.ExtraChance = 0;
+  --st.Level;
+  --st.WallColor;
+  if (st.Ammo < 25) st.Ammo = 25;
+}
+
+Screen GameOverScreen(Game& g) {
+  Session& s = g.s;
+  ClearArena(s);
+  PrintAt(s, "- G  A  M  E         O  V  E  R -", 12, 0, 14, 12);
+  PrintMarkupAt(s, "Would you like to play again? (^Y/N^)?", 15, 0, 13, 20);
+  FlushKeys(s, 0);
+  std::string answer;
+  do answer = ReadKey(g, 60, KeyEnd::OneKey);
+  while (answer != "Y" && answer != "N");
+  // Y drops the finished game's score; N takes it to the top ten on the way out.
+  return answer == "Y" ? Screen::NewGame : Screen::Exit;
+}
+
+Screen TrappedEnding(Game& g) {
+  Session& s = g.s;
+  ClearArena(s, 0);
+  static constexpr std::string_view kStory[] = {
+      "  The remains of the last robot crash to the ground",
+      "leaving  an  eerie  silence that is not  comforting",
+      "to  your  ears.   You  find the EXIT on a far wall,",
+      "and  your  heart  sinks  as  you  see  the actuator",
+      "mechanism  has  been  fused shut by a stray weapons",
+      "blast.  After  a furious struggle to free the door,",
+      "you slump against the wall,  exhausted. ",
+  };
+  int16_t row = 3;
+  for (std::string_view line : kStory) PrintAt(s, line, 12, 0, 4, row++);
+  PrintMarkupAt(s, "Press ^<ENTER>^ to continue...", 15, 0, 17, 21);
+  FlushKeys(s, 0);
+  while (!ReadKey(g, 60, KeyEnd::Enter).empty()) {
+  }
+  return Screen::Menu;
+}
+
+}  // namespace grhunt

@@ -1,0 +1,108 @@
+// The main menu, the instructions pages and the normal end of the run.
+#include <vector>
+
+#include "display/display.h"
+#include "door/door.h"
+#include "game/routines.h"
+#include "scores/scores.h"
+
+namespace grhunt {
+
+namespace {
+
+constexpr int kPageLines = 18;
+
+// The lines of a DOS text file: CR LF, a lone CR or a lone LF ends a line; an end-of-file mark
+// ends the text.
+std::vector<std::string> TextLines(std::string_view text) {
+  if (size_t eof = text.find('\x1A'); eof != std::string_view::npos) text = text.substr(0, eof);
+  std::vector<std::string> lines;
+  std::string line;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == '\r' || c == '\n') {
+      lines.push_back(line);
+      line.clear();
+      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    } else {
+      line += c;
+    }
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
+}  // namespace
+
+Screen MainMenu(Game& g) {
+  Session& s = g.s;
+  GameState& st = g.state;
+  for (;;) {
+    ClearScreen(s, 0);
+    st.Level = 0;
+    st.Score = 0;
+    st.Ammo = 0;
+    st.ExtraChance = 0;
+    DrawGameScreen(s, st.Level, st.Score, st.Ammo, st.ExtraChance);
+    PrintMarkupAt(s, "^I^= Instructions", 15, 1, 63, 21);
+    PrintMarkupAt(s, "Welcome to ~GEARHUNT~  ", 14, 0, 20, 7);
+    int16_t row = 8, col = 20, length = 23;
+    DrawLine(s, row, col, length, "H", 0, 2, 15, 0);
+    PrintMarkupAt(s, "^[S]^ tart your game", 16, 0, 22, 10);
+    PrintMarkupAt(s, "^[I]^ nstructions", 16, 0, 22, 11);
+    PrintMarkupAt(s, "^[H]^ igh Scores", 16, 0, 22, 12);
+    PrintMarkupAt(s, "^[Q]^ uit now ", 16, 0, 22, 13);
+    FlushKeys(s, 0);
+    for (bool redraw = false; !redraw;) {
+      std::string answer = ReadKey(g, 300, KeyEnd::OneKey, 1, 1);
+      if (answer == "Q") return Screen::Exit;
+      if (answer == "S") return Screen::NewGame;
+      if (answer == "I") {
+        DrawGameScreen(s, st.Level, st.Score, st.Ammo, st.ExtraChance);
+        ShowInstructions(g);
+        redraw = true;
+      } else if (answer == "H") {
+        ClearScreen(s, 0);
+        ShowTopTen(s, "N");
+        redraw = true;
+      } else {
+        redraw = answer == "R" || answer.empty();
+      }
+    }
+  }
+}
+
+void ShowInstructions(Game& g) {
+  Session& s = g.s;
+  std::optional<std::string> text = ReadWholeFile(s.paths.Resolve("instruct.dat"));
+  if (!text) throw RunTimeError{53, 0};
+  std::vector<std::string> lines = TextLines(*text);
+  const std::string blank(54, ' ');
+  size_t next = 0;
+  do {
+    for (int16_t slot = 1; slot <= kPageLines; ++slot) {
+      int16_t row = static_cast<int16_t>(slot + 1);
+      PrintAt(s, blank, 0, 0, 4, row);
+      if (next < lines.size()) PrintMarkupAt(s, lines[next++], 15, 0, 4, row);
+    }
+    PrintMarkupAt(s, "Press <^ENTER^>", 15, 0, 25, 21);
+    ReadKey(g, 60, KeyEnd::Enter);
+  } while (next < lines.size());
+}
+
+void ExitGame(Game& g) {
+  Session& s = g.s;
+  ClearScreen(s, 0);
+  AddTopTenScore(s, g.state.Score);
+  ShowTopTen(s, "N");
+  ClearScreen(s, 0);
+  PrintMarkupAt(
+      s, "This software proudly written in the freedom of the ^United^ }States of} @America@", 14,
+      0, 3, 10);
+  DelaySeconds(s, 2);
+  ClearScreen(s, 0);
+  s.caller.ColorEnabled = g.SavedColorFlag;
+  DoorExit(s, "Y");
+}
+
+}  // namespace grhunt
