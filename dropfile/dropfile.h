@@ -16,6 +16,10 @@ namespace grhunt {
 int16_t ToNumber16(std::string_view text);
 int32_t ToNumber32(std::string_view text);
 
+// The day number PCBoard keeps dates as: days since 1900 with leap days averaged over the
+// years, no leap day within the year; stored as 16 bits.
+int16_t DayNumber(int32_t year, int16_t month, int16_t day);
+
 // Reads the drop file named by caller.DropFilePath (upper case) into the record, then applies
 // the normalisations. Ends the run on failure: RunTimeError for unreadable files, ProgramEnd
 // after the configuration-error message for an unknown name. GTUSER.BBS reads configuration

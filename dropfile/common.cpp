@@ -1,0 +1,212 @@
+// The rules the drop-file readers and writers share.
+#include "dropfile/common.h"
+
+#include <cerrno>
+#include <cstdio>
+
+#include "display/display.h"
+#include "dropfile/dropfile.h"
+
+namespace grhunt::dropfile {
+
+void Fail(int16_t code, int32_t location) {
+  throw RunTimeError{code, location};
+}
+
+int16_t OsErrorCode(int err, bool writing) {
+  switch (err) {
+    case ENOENT:
+      // A file we write is created if missing, so ENOENT there means the directory.
+      return writing ? code::kPathNotFound : code::kFileNotFound;
+    case ENOTDIR:
+      return code::kPathNotFound;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case ETXTBSY:
+      return code::kPermissionDenied;
+    case ENOSPC:
+    case EFBIG:
+    case EDQUOT:
+      return code::kDiskFull;
+    case EISDIR:
+      return code::kPathFileAccess;
+    case ENAMETOOLONG:
+      return code::kBadFileName;
+    default:
+      return code::kDeviceIo;
+  }
+}
+
+// ---- Text cutting
+
+std::string Trim(std::string_view text) {
+  size_t b = text.find_first_not_of(' ');
+  if (b == std::string_view::npos) return {};
+  size_t e = text.find_last_not_of(' ');
+  return std::string(text.substr(b, e - b + 1));
+}
+
+std::string TrimLeft(std::string_view text) {
+  size_t b = text.find_first_not_of(' ');
+  return b == std::string_view::npos ? std::string() : std::string(text.substr(b));
+}
+
+std::string TrimRight(std::string_view text) {
+  size_t e = text.find_last_not_of(' ');
+  return e == std::string_view::npos ? std::string() : std::string(text.substr(0, e + 1));
+}
+
+std::string Upper(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return out;
+}
+
+std::string Mid(std::string_view text, size_t start, size_t length) {
+  if (start < 1 || start > text.size()) return {};
+  return std::string(text.substr(start - 1, length));
+}
+
+std::string Left(std::string_view text, size_t n) {
+  return std::string(text.substr(0, n));
+}
+
+std::string Right(std::string_view text, size_t n) {
+  return n >= text.size() ? std::string(text) : std::string(text.substr(text.size() - n));
+}
+
+bool EndsWith(std::string_view text, std::string_view tail) {
+  return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
+}
+
+std::string Fixed(std::string_view text, size_t width) {
+  std::string out(text.substr(0, width));
+  out.resize(width, ' ');
+  return out;
+}
+
+std::string Number(int32_t n) {
+  return std::to_string(n);
+}
+
+std::string NumberWithBlank(int32_t n) {
+  return n < 0 ? Number(n) : " " + Number(n);
+}
+
+std::string YesNo(bool yes) {
+  return yes ? "Y" : "N";
+}
+
+// ---- Clock
+
+namespace {
+std::string TwoDigits(int n) {
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "%02d", n % 100);
+  return buf;
+}
+}  // namespace
+
+std::string NowHHMM(Session& s) {
+  LocalTime t = s.clock.Local();
+  return TwoDigits(t.hour) + ":" + TwoDigits(t.minute);
+}
+
+int16_t NowMinuteOfDay(Session& s) {
+  LocalTime t = s.clock.Local();
+  return static_cast<int16_t>(t.hour * 60 + t.minute);
+}
+
+std::string TodayMMDDYY(Session& s) {
+  LocalTime t = s.clock.Local();
+  return TwoDigits(t.month) + "-" + TwoDigits(t.day) + "-" + TwoDigits(t.year);
+}
+
+int16_t TimeItemMinute(std::string_view hhmm) {
+  int32_t m = int32_t{ToNumber16(Left(hhmm, 2))} * 60 + ToNumber16(Right(hhmm, 2));
+  return static_cast<int16_t>(m);
+}
+
+void LogonNow(Session& s) {
+  s.caller.LogonTime = NowHHMM(s);
+  s.caller.LogonMinute = TimeItemMinute(s.caller.LogonTime);
+}
+
+// ---- Files
+
+std::string Resolved(const Session& s, std::string_view path) {
+  return s.paths.Resolve(path);
+}
+
+std::vector<std::string> SplitLines(std::string_view data, size_t maxLines) {
+  std::vector<std::string> lines;
+  std::string cur;
+  bool open = false;  // a line has begun and not ended yet
+  for (size_t i = 0; i < data.size() && lines.size() < maxLines; ++i) {
+    char c = data[i];
+    if (c == '\x1a') break;  // DOS end-of-file mark
+    if (c == '\r' || c == '\n') {
+      lines.push_back(std::move(cur));
+      cur.clear();
+      open = false;
+      if (c == '\r' && i + 1 < data.size() && data[i + 1] == '\n') ++i;
+    } else {
+      cur += c;
+      open = true;
+    }
+  }
+  if (open && lines.size() < maxLines) lines.push_back(std::move(cur));
+  return lines;
+}
+
+std::string JoinLines(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const std::string& l : lines) out += l + "\r\n";
+  return out;
+}
+
+void DropFileCheck(Session& s, const std::string& path, int32_t location) {
+  if (CanRead(Resolved(s, path))) return;
+  s.console.SetColor(7, 0);
+  s.console.ClearWindow();
+  s.console.Bell();
+  s.console.SetColor(12, 0);
+  s.console.Locate(19, 20);
+  s.console.Write("Error reading System File!!");
+  s.console.SetColor(7, 0);
+  DelaySecondsOrKey(s, 4);
+  Fail(code::kFileNotFound, location);
+}
+
+std::vector<std::string> ReadTextDropFile(Session& s, const std::string& path, size_t count,
+                                          int32_t location, bool keepBlanks) {
+  DropFileCheck(s, path, location);
+  errno = 0;
+  std::optional<std::string> data = ReadWholeFile(Resolved(s, path));
+  if (!data) Fail(OsErrorCode(errno, false), location);
+  std::vector<std::string> lines = SplitLines(*data, count);
+  lines.resize(count);
+  if (!keepBlanks)
+    for (std::string& l : lines) l = Trim(l);
+  return lines;
+}
+
+void WriteTextDropFile(Session& s, const std::vector<std::string>& lines, int32_t location) {
+  errno = 0;
+  if (!WriteFileAtomic(Resolved(s, s.caller.DropFilePath), JoinLines(lines)))
+    Fail(OsErrorCode(errno, true), location);
+}
+
+void PortItem(CallerRecord& c, std::string_view text, int32_t location) {
+  if (text.size() < 3) Fail(code::kIllegalFunctionCall, location);
+  c.ComPort = ToNumber16(text.substr(3));
+  if (c.ComPort < 1 || c.ComPort > 15) {
+    c.ComPort = 0;
+    c.ConnectSpeed = "LOCAL";
+    c.LocalMode = true;
+  }
+}
+
+}  // namespace grhunt::dropfile

@@ -1,0 +1,105 @@
+// Rules every drop-file reader and writer shares: location numbers, BASIC-style text cutting,
+// the text-file line rules, the failure paths, and the per-format entry points.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "session/session.h"
+
+namespace grhunt::dropfile {
+
+// Location numbers of the drop-file steps, as the error log shows them.
+namespace loc {
+inline constexpr int32_t kCallInfoRead = 20, kDoorSysRead = 30, kDorinfoRead = 40, kGtuserRead = 45,
+                         kPcboardSysRead1 = 50, kPcboardDatRead = 60, kUsersRead1 = 70,
+                         kSfdoorsRead = 120, kTribbsRead = 73, kUserinfoRead = 75,
+                         kPcboardSysRead2 = 80, kUsersRead2 = 100, kUsersSysRead258 = 110,
+                         kUsersSysRead285 = 112;
+inline constexpr int32_t kCallInfoWrite = 9917, kDoorSysWrite = 9919, kDorinfoWrite = 9920,
+                         kUsersWrite1 = 9920, kPcboardSysWrite1 = 9921, kSfdoorsWrite = 9922,
+                         kTribbsWrite = 9950, kUserinfoWrite = 9923, kUsersWrite2 = 9923,
+                         kPcboardSysWrite2 = 180, kUsersSysWrite258 = 9930,
+                         kUsersSysWrite285 = 9935;
+}  // namespace loc
+
+// Failure codes of the error table that the drop-file steps raise.
+namespace code {
+inline constexpr int16_t kIllegalFunctionCall = 5, kFileNotFound = 53, kDeviceIo = 57,
+                         kDiskFull = 61, kInputPastEnd = 62, kBadRecordNumber = 63,
+                         kBadFileName = 64, kPermissionDenied = 70, kPathFileAccess = 75,
+                         kPathNotFound = 76;
+}  // namespace code
+
+[[noreturn]] void Fail(int16_t code, int32_t location);
+// The failure code for an errno of a failed open, read or write.
+int16_t OsErrorCode(int err, bool writing);
+
+// ---- Text cutting with BASIC's 1-based positions; out-of-range cuts give what is there.
+std::string Trim(std::string_view text);
+std::string TrimLeft(std::string_view text);
+std::string TrimRight(std::string_view text);
+std::string Upper(std::string_view text);
+std::string Mid(std::string_view text, size_t start, size_t length = std::string::npos);
+std::string Left(std::string_view text, size_t n);
+std::string Right(std::string_view text, size_t n);
+bool EndsWith(std::string_view text, std::string_view tail);
+// Text padded with blanks, or cut, to exactly width bytes.
+std::string Fixed(std::string_view text, size_t width);
+
+std::string Number(int32_t n);           // "-5", "12"
+std::string NumberWithBlank(int32_t n);  // " 12" for a number that is not negative
+std::string YesNo(bool yes);             // "Y" / "N"
+
+// ---- Clock
+std::string NowHHMM(Session& s);
+int16_t NowMinuteOfDay(Session& s);
+std::string TodayMMDDYY(Session& s);  // with "-" between
+// HH:MM to a minute of day.
+int16_t TimeItemMinute(std::string_view hhmm);
+// LogonTime and LogonMinute from the clock.
+void LogonNow(Session& s);
+
+// ---- Files
+// The Linux path of a DOS or Linux path named in the record or a drop file.
+std::string Resolved(const Session& s, std::string_view path);
+// Cuts a text file into at most maxLines lines: a line ends at CR (a LF right after it is
+// skipped) or at a lone LF; a Ctrl-Z ends the file.
+std::vector<std::string> SplitLines(std::string_view data, size_t maxLines);
+// Joins lines, each ended by CR LF.
+std::string JoinLines(const std::vector<std::string>& lines);
+// The readable test before a reader opens its file; on failure shows "Error reading System
+// File!!" and throws error 53 at the reader's location.
+void DropFileCheck(Session& s, const std::string& path, int32_t location);
+// DropFileCheck, then exactly count lines (missing ones empty), trimmed unless keepBlanks.
+std::vector<std::string> ReadTextDropFile(Session& s, const std::string& path, size_t count,
+                                          int32_t location, bool keepBlanks = false);
+// Replaces DropFilePath whole with these lines; the old file stays on failure.
+void WriteTextDropFile(Session& s, const std::vector<std::string>& lines, int32_t location);
+
+// Port item: ComPort from the text after its first three characters; outside 1 to 15 the
+// call is local.
+void PortItem(CallerRecord& c, std::string_view text, int32_t location);
+
+// ---- The formats
+void ReadPcboardSys(Session& s);  // kind 1
+void ReadUsersSys(Session& s);    // kind 2
+void WritePcboard(Session& s);    // kinds 1 and 2
+std::vector<std::string> PcboardFilesWritten(const Session& s);
+void ReadDoorSys(Session& s, const std::string& path);
+void WriteDoorSys(Session& s);
+void ReadUserinfoDat(Session& s);
+void WriteUserinfoDat(Session& s);
+void ReadCallinfoBbs(Session& s);
+void WriteCallinfoBbs(Session& s);
+void ReadDorinfoDef(Session& s);
+void WriteDorinfoDef(Session& s);
+void ReadGtuserBbs(Session& s);
+void ReadSfdoorsDat(Session& s);
+void WriteSfdoorsDat(Session& s);
+void ReadTribbsSys(Session& s);
+void WriteTribbsSys(Session& s);
+
+}  // namespace grhunt::dropfile
