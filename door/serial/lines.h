@@ -1,0 +1,31 @@
+// The backends behind CallerLine: a serial device, standard input/output relayed by the BBS,
+// an inherited telnet socket. MakeCallerLine (door.h) picks one; tests build them directly.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/platform.h"
+
+namespace grhunt::serial {
+
+// A send that makes no progress for this long counts as a lost carrier, so that an XOFF that
+// never ends or a frozen client cannot hold the node for ever.
+inline constexpr int64_t kSendStallMs = 60000;
+
+// The result PortOpen reports with useFossil when the line can be used.
+inline constexpr int16_t kFossilSignature = 0x1954;
+
+// A tty by path (modem line, USB adapter, null-modem cable, pty), opened by PortOpen.
+std::unique_ptr<CallerLine> MakeDeviceLine(std::string path, int64_t stallMs = kSendStallMs);
+// Descriptors the BBS handed over, normally 0 and 1; they stay open after the line is gone.
+std::unique_ptr<CallerLine> MakeStdioLine(int inFd = 0, int outFd = 1,
+                                          int64_t stallMs = kSendStallMs);
+// An inherited TCP socket spoken to in telnet; it stays open after the line is gone.
+std::unique_ptr<CallerLine> MakeSocketLine(int fd, int64_t stallMs = kSendStallMs);
+
+// "socket:N" to N; -1 when the text names no descriptor.
+int SocketDescriptor(const std::string& port);
+
+}  // namespace grhunt::serial
