@@ -20,9 +20,9 @@ void ColorCodes(const Session& s, int16_t fore, int16_t back, std::string& foreP
 
 // The single output routine. caseMode 1/-1 converts text to upper/lower case in the caller's
 // variable.
-void Display(Session& s, std::string& text, int16_t fore, int16_t back, int16_t blink,
-             int16_t beep, int16_t row, int16_t col, int16_t newline, int16_t centre,
-             int16_t caseMode, int16_t markup);
+void Display(Session& s, std::string& text, int16_t fore, int16_t back, int16_t blink, int16_t beep,
+             int16_t row, int16_t col, int16_t newline, int16_t centre, int16_t caseMode,
+             int16_t markup);
 // The same for a text the caller does not need back.
 void Display(Session& s, std::string_view text, int16_t fore, int16_t back, int16_t blink,
              int16_t beep, int16_t row, int16_t col, int16_t newline, int16_t centre,
@@ -30,8 +30,9 @@ void Display(Session& s, std::string_view text, int16_t fore, int16_t back, int1
 
 // ---- Screen primitives
 
+// back is reduced to 0-7 in the caller's variable; a constant or a temporary is reduced in a copy.
 void ClearScreen(Session& s, int16_t& back);
-void ClearScreen(Session& s, int16_t back = 0);
+void ClearScreen(Session& s, const int16_t& back = 0);
 void NewLines(Session& s, int16_t count);
 void ClrEol(Session& s, int16_t row, int16_t col, int16_t back);
 void BoxIt(Session& s, int16_t top, int16_t left, int16_t bottom, int16_t right, int16_t style,

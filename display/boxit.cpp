@@ -1,0 +1,106 @@
+// BoxIt: framed boxes in the PC line-drawing characters, with title, filling and a shadow cast
+// on whatever the local screen already shows.
+#include <algorithm>
+
+#include "display/display.h"
+
+namespace grhunt {
+
+namespace {
+
+struct BoxChars {
+  char topLeft, topRight, bottomLeft, bottomRight, vertical, horizontal, titleLeft, titleRight;
+};
+
+BoxChars CharsFor(int16_t style) {
+  switch (style) {
+    case 1:
+      return {'\xDA', '\xBF', '\xC0', '\xD9', '\xB3', '\xC4', '\xB4', '\xC3'};
+    case 2:
+      return {'\xC9', '\xBB', '\xC8', '\xBC', '\xBA', '\xCD', '\xB5', '\xC6'};
+    case 3:
+      return {'\xD6', '\xB7', '\xD3', '\xBD', '\xBA', '\xC4', '\xB4', '\xC3'};
+    case 4:
+      return {'\xD5', '\xB8', '\xD4', '\xBE', '\xB3', '\xCD', '\xB5', '\xC6'};
+    default:
+      return {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+  }
+}
+
+std::string Repeat(char ch, int count) {
+  return std::string(std::max(0, count), ch);
+}
+
+void Draw(Session& s, const std::string& text, int16_t fore, int16_t back, int16_t row,
+          int16_t col) {
+  Display(s, text, fore, back, 0, 0, row, col, 0, 0, 0, 0);
+}
+
+// Redraws the cells of one row darkened onto the shadow colour. Only rows the caller shares are
+// shadowed: Display would move a row 24 shadow onto row 23, over the box's own bottom edge.
+void ShadowCells(Session& s, int16_t row, int16_t fromCol, int16_t toCol, int16_t shadowBack) {
+  if (row < 1 || row > 23) return;
+  fromCol = std::max<int16_t>(fromCol, 1);
+  toCol = std::min<int16_t>(toCol, 80);
+  if (fromCol > toCol) return;
+  std::string chars;
+  uint8_t lastAttr = 0;
+  for (int c = fromCol; c <= toCol; ++c) {
+    const Cell& cell = s.console.Model().At(row, c);
+    chars += static_cast<char>(cell.ch);
+    lastAttr = cell.attr;
+  }
+  int16_t fore = static_cast<int16_t>((lastAttr & 15) - 8);
+  if (fore < 1) fore = 8;
+  Draw(s, chars, fore, shadowBack, row, fromCol);
+}
+
+}  // namespace
+
+void BoxIt(Session& s, int16_t top, int16_t left, int16_t bottom, int16_t right, int16_t style,
+           int16_t borderFore, int16_t borderBack, int16_t fillFore, int16_t fillBack,
+           int16_t fillChar, int16_t shadowBack, std::string& title, int16_t titleFore,
+           int16_t titleBack) {
+  const BoxChars b = CharsFor(style);
+  const int w = right - left - 1;
+  if (static_cast<int>(title.size()) > w - 4) title.clear();
+
+  if (title.empty()) {
+    Draw(s, b.topLeft + Repeat(b.horizontal, w) + b.topRight, borderFore, borderBack, top, left);
+  } else {
+    const std::string t = " " + title + " ";
+    const int tl = static_cast<int>(t.size());
+    const int n = (w - tl) / 2 - 1;
+    Draw(s, b.topLeft + Repeat(b.horizontal, n) + b.titleLeft, borderFore, borderBack, top, left);
+    Draw(s, t, titleFore, titleBack, 0, 0);
+    const int rightRun = (w - tl) % 2 != 0 ? n + 1 : n;
+    Draw(s, b.titleRight + Repeat(b.horizontal, rightRun) + b.topRight, borderFore, borderBack, 0,
+         0);
+  }
+
+  const bool filling = fillFore != 0 || fillBack != 0;
+  const bool shadowed = shadowBack >= 0 && shadowBack <= 7;
+  const std::string side(1, b.vertical);
+  const std::string fill = Repeat(static_cast<char>(fillChar & 0xFF), w);
+  for (int r = top + 1; r <= bottom - 1; ++r) {
+    const auto row = static_cast<int16_t>(r);
+    Draw(s, side, borderFore, borderBack, row, left);
+    if (filling) Draw(s, fill, fillFore, fillBack, 0, 0);
+    Draw(s, side, borderFore, borderBack, row, right);
+    if (shadowed)
+      ShadowCells(s, row, static_cast<int16_t>(right + 1), static_cast<int16_t>(right + 2),
+                  shadowBack);
+  }
+
+  Draw(s, b.bottomLeft + Repeat(b.horizontal, w) + b.bottomRight, borderFore, borderBack, bottom,
+       left);
+  if (shadowed) {
+    ShadowCells(s, bottom, static_cast<int16_t>(right + 1), static_cast<int16_t>(right + 2),
+                shadowBack);
+    ShadowCells(s, static_cast<int16_t>(bottom + 1), static_cast<int16_t>(left + 2),
+                static_cast<int16_t>(right + 2), shadowBack);
+  }
+  if (filling) s.console.SetColor(fillFore, fillBack);
+}
+
+}  // namespace grhunt

@@ -1,0 +1,46 @@
+// Proper case for callers' names, as the top-ten list shows them.
+#include "display/display.h"
+
+namespace grhunt {
+
+namespace {
+
+bool IsLetter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+char Upper(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+}
+char Lower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+}
+
+bool EndsWith(const std::string& text, std::string_view tail) {
+  return text.size() >= tail.size() &&
+         text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+}  // namespace
+
+void ProperCase(std::string& text) {
+  bool afterLetter = false;
+  for (char& c : text) {
+    if (IsLetter(c)) {
+      c = afterLetter ? Lower(c) : Upper(c);
+      afterLetter = true;
+    } else {
+      afterLetter = false;
+    }
+  }
+}
+
+void FixNameCase(std::string& name) {
+  ProperCase(name);
+  const bool numeral = EndsWith(name, " Ii") || EndsWith(name, " Iii") || EndsWith(name, " Iv");
+  // "Smith II" alone could be a surname: only a name of three words or more gets the numeral.
+  const size_t first = name.find(' ');
+  if (!numeral || name.find(' ', first + 1) == std::string::npos) return;
+  for (size_t i = name.size(); i-- > 0 && name[i] != ' ';) name[i] = Upper(name[i]);
+}
+
+}  // namespace grhunt

@@ -1,0 +1,114 @@
+// Small PC and DOS services on Linux: whole-second waits, file tests, the system version, the
+// local keyboard and screen, colour attributes and the clock.
+#include <cstdio>
+
+#include "display/display.h"
+
+namespace grhunt {
+
+namespace {
+
+// DOS names end at their first zero byte.
+std::string UpToZero(const std::string& name) {
+  return name.substr(0, name.find('\0'));
+}
+
+}  // namespace
+
+void DelaySeconds(Session& s, int16_t n) {
+  if (n <= 0) return;
+  const int64_t deadline = s.clock.NowMs() + int64_t{n} * 1000;
+  while (s.clock.NowMs() < deadline) s.Sleep(deadline);
+}
+
+bool DelaySecondsOrKey(Session& s, int16_t n) {
+  const int64_t deadline = s.clock.NowMs() + int64_t{n > 0 ? n : 0} * 1000;
+  for (;;) {
+    if (s.console.KeyReady()) {
+      s.console.ReadKey();
+      return true;
+    }
+    if (s.clock.NowMs() >= deadline) return false;
+    // Only the keyboard may end this wait: caller bytes stay queued for the next input, and
+    // waking for them would spin until the deadline.
+    s.port->BeforeWait();
+    s.clock.WaitUntil(deadline, {&s.console});
+  }
+}
+
+int16_t FileMissing(const Session& s, const std::string& name) {
+  const std::string dosName = UpToZero(name);
+  if (dosName.empty()) return -1;
+  return FileExists(s.paths.Resolve(dosName)) ? 0 : -1;
+}
+
+int16_t CanOpenFile(const Session& s, const std::string& name) {
+  // The DOS name buffer holds 79 characters.
+  const std::string dosName = UpToZero(name).substr(0, 79);
+  if (dosName.empty()) return 0;
+  return CanRead(s.paths.Resolve(dosName)) ? -1 : 0;
+}
+
+void DosVersion(int16_t& major, int16_t& minor) {
+  int ma = 0, mi = 0;
+  KernelVersion(ma, mi);
+  if (ma == 0) {
+    major = 1;
+    minor = 0;
+    return;
+  }
+  major = static_cast<int16_t>(ma);
+  minor = static_cast<int16_t>(mi);
+}
+
+void FlushLocalKeys(Session& s) {
+  s.console.FlushKeys();
+}
+
+// One page and no retrace to wait for: page and fast change nothing.
+void ScrSave(const Session& s, std::array<uint16_t, 2000>& cells, int16_t, int16_t) {
+  cells = s.console.Model().Save();
+}
+
+void LocalBackspace(Session& s, int16_t& row, int16_t& col) {
+  ScreenModel& m = s.console.Model();
+  int r = m.Row(), c = m.Col();
+  if (c > 1) {
+    --c;
+  } else if (r > 1) {
+    --r;
+    c = kScreenCols;
+  }
+  m.Put(r, c, ' ', m.At(r, c).attr);
+  m.Locate(r, c);
+  row = static_cast<int16_t>(r);
+  col = static_cast<int16_t>(c);
+}
+
+void MakeAttr(int16_t fore, int16_t back, int16_t& attr) {
+  attr = static_cast<int16_t>(((fore & 16) ? 128 : 0) + (back & 15) * 16 + (fore & 15));
+}
+
+void SplitAttr(int16_t& fore, int16_t& back, int16_t attr) {
+  fore = static_cast<int16_t>((attr & 15) + ((attr & 128) ? 16 : 0));
+  back = static_cast<int16_t>((attr >> 4) & 7);
+}
+
+int32_t SecondsOfDay(Session& s) {
+  const LocalTime t = s.clock.Local();
+  return t.hour * 3600 + t.minute * 60 + t.second;
+}
+
+int16_t MinuteOfDay(Session& s) {
+  const LocalTime t = s.clock.Local();
+  return static_cast<int16_t>(t.hour * 60 + t.minute);
+}
+
+std::string ClockHHMM(Session& s) {
+  const LocalTime t = s.clock.Local();
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "%02d:%02d", t.hour % 100, t.minute % 100);
+  return buf;
+}
+
+}  // namespace grhunt

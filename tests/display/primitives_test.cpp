@@ -1,0 +1,300 @@
+// Clear screen, new lines, clear to end of line, boxes and lines on both screens.
+#include <gtest/gtest.h>
+
+#include "display_fixture.h"
+
+namespace grhunt {
+namespace {
+
+const std::string kR = "\x1b[0m";
+const std::string kWhite = Esc("[1;37;40m");
+
+TEST_F(DisplayTest, ClearScreenReducesTheBackgroundInTheVariable) {
+  struct {
+    int16_t back, reduced;
+  } cases[] = {{1, 1}, {12, 4}, {21, 5}, {31, 7}, {40, 0}};
+  for (auto c : cases) {
+    int16_t back = c.back;
+    ClearScreen(s, back);
+    EXPECT_EQ(back, c.reduced);
+    EXPECT_EQ(Sent(),
+              Esc("[1;37;4" + std::to_string("04261537"[c.reduced] - '0') + "m") + Esc("[2J"))
+        << c.back;
+  }
+}
+
+TEST_F(DisplayTest, ClearScreenClearsBothScreensAndRedrawsTheStatusRows) {
+  s.CursorRow = 9;
+  s.CursorCol = 9;
+  Display(s, "old", 7, 0, 0, 0, 5, 5, 0, 0, 0, 0);
+  s.caller.NodeNumber = 3;
+  ClearScreen(s, 12);
+  EXPECT_EQ(s.CursorRow, 1);
+  EXPECT_EQ(s.CursorCol, 1);
+  EXPECT_EQ(At(5, 5).ch, ' ');
+  EXPECT_EQ(At(5, 5).attr, 0x4F);
+  EXPECT_EQ(At(24, 1).ch, '3');
+  EXPECT_EQ(p.console.Model().Row(), 1);
+  EXPECT_EQ(p.console.Model().WindowBottom(), 23);
+
+  s.caller.AnsiEnabled = false;
+  Sent();
+  Display(s, "old", 7, 0, 0, 0, 5, 5, 0, 0, 0, 0);
+  ClearScreen(s);
+  EXPECT_EQ(Sent(), "old\f");
+  EXPECT_EQ(At(5, 5).ch, ' ');
+}
+
+TEST_F(DisplayTest, NewLinesKeepTheCallerAboveTheStatusRows) {
+  s.CursorCol = 7;
+  NewLines(s, 0);
+  EXPECT_EQ(s.CursorCol, 7);
+  EXPECT_EQ(Sent(), "");
+
+  s.CursorRow = 22;
+  NewLines(s, 3);
+  EXPECT_EQ(s.CursorRow, 23);
+  EXPECT_EQ(s.CursorCol, 1);
+  EXPECT_EQ(Sent(), "\r\n\r\n\r\n\r\n\r\n");
+
+  s.caller.LocalMode = true;
+  NewLines(s, 2);
+  EXPECT_EQ(Sent(), "");
+}
+
+TEST_F(DisplayTest, ClrEolOutsideTheSharedRowsDoesNothing) {
+  const auto before = p.console.Model().Save();
+  ClrEol(s, 24, 1, 0);
+  ClrEol(s, 5, 0, 0);
+  ClrEol(s, 5, 81, 0);
+  EXPECT_EQ(Sent(), "");
+  EXPECT_EQ(p.console.Model().Save(), before);
+}
+
+TEST_F(DisplayTest, ClrEolOnTheLastRowErasesWithoutScrolling) {
+  Display(s, "keep me", 7, 0, 0, 0, 22, 1, 0, 0, 0, 0);
+  Display(s, "erase me", 7, 0, 0, 0, 23, 1, 0, 0, 0, 0);
+  Sent();
+  ClrEol(s, 23, 3, 1);
+  EXPECT_EQ(Sent(), Esc("[23;3f") + Esc("[0;30;40m") + kR + Esc("[1;37;44m") + Esc("[0K") +
+                        Esc("[23;3f") + kWhite + kR);
+  EXPECT_EQ(Cells(22, 1, 7), "keep me");
+  EXPECT_EQ(Cells(23, 1, 8), "er      ");
+  EXPECT_EQ(At(23, 3).attr, 0x1F);
+  EXPECT_EQ(s.CursorRow, 23);
+  EXPECT_EQ(s.CursorCol, 3);
+  EXPECT_EQ(p.console.Model().Row(), 23);
+  EXPECT_EQ(p.console.Model().Col(), 3);
+}
+
+TEST_F(DisplayTest, ClrEolInLocalModeReturnsToTheTrackedCursor) {
+  s.caller.LocalMode = true;
+  s.CursorRow = 4;
+  s.CursorCol = 9;
+  Display(s, "abcdef", 7, 0, 0, 0, 10, 1, 0, 0, 0, 0);
+  s.CursorRow = 4;
+  s.CursorCol = 9;
+  ClrEol(s, 10, 3, 0);
+  EXPECT_EQ(Cells(10, 1, 6), "ab    ");
+  EXPECT_EQ(s.CursorRow, 4);
+  EXPECT_EQ(s.CursorCol, 9);
+  EXPECT_EQ(p.console.Model().Row(), 4);
+  EXPECT_EQ(p.console.Model().Col(), 9);
+}
+
+// ---- BoxIt
+
+std::string Glyphs(std::initializer_list<int> bytes) {
+  std::string out;
+  for (int b : bytes) out += static_cast<char>(b);
+  return out;
+}
+
+TEST_F(DisplayTest, BoxTitleIsCentredInTheTopEdge) {
+  struct {
+    const char* title;
+    int leftRun, rightRun;
+  } cases[] = {{"Scores", 5, 5}, {"Score", 5, 6}, {"Sixteen chars ok", 0, 0}};
+  for (auto c : cases) {
+    std::string title = c.title;
+    BoxIt(s, 2, 5, 6, 26, 1, 7, 0, 0, 0, ' ', -1, title, 14, 1);  // W = 20
+    EXPECT_EQ(title, c.title);
+    const std::string want = "\xDA" + std::string(c.leftRun, '\xC4') + "\xB4 " + c.title + " \xC3" +
+                             std::string(c.rightRun, '\xC4') + "\xBF";
+    EXPECT_EQ(Cells(2, 5, 22), want) << c.title;
+    EXPECT_EQ(At(2, 6 + c.leftRun + 1).attr, 0x1E) << c.title;  // the blank before the title
+  }
+}
+
+TEST_F(DisplayTest, BoxTitleLongerThanTheRoomIsDropped) {
+  std::string title = "Seventeen chars!!";
+  BoxIt(s, 2, 5, 6, 26, 2, 7, 0, 0, 0, ' ', -1, title, 14, 1);
+  EXPECT_EQ(title, "");
+  EXPECT_EQ(Cells(2, 5, 22), "\xC9" + std::string(20, '\xCD') + "\xBB");
+  EXPECT_EQ(Cells(6, 5, 22), "\xC8" + std::string(20, '\xCD') + "\xBC");
+  EXPECT_EQ(Cells(4, 5, 22), "\xBA" + std::string(20, ' ') + "\xBA");
+}
+
+TEST_F(DisplayTest, BoxFillingAndItsAbsence) {
+  for (int r = 1; r <= 8; ++r) Display(s, std::string(30, '.'), 7, 0, 0, 0, r, 1, 0, 0, 0, 0);
+  std::string title;
+  BoxIt(s, 2, 2, 5, 8, 3, 14, 1, 0, 0, ' ', -1, title, 0, 0);
+  EXPECT_EQ(Cells(3, 1, 9), ".\xBA.....\xBA.");
+  EXPECT_EQ(Cells(2, 1, 9), ".\xD6\xC4\xC4\xC4\xC4\xC4\xB7.");
+  EXPECT_EQ(p.console.Model().Attr(), 0x0F);
+
+  BoxIt(s, 2, 2, 5, 8, 4, 14, 1, 1, 1, 0xB0, -1, title, 0, 0);
+  EXPECT_EQ(Cells(3, 1, 9), ".\xB3\xB0\xB0\xB0\xB0\xB0\xB3.");
+  EXPECT_EQ(At(3, 3).attr, 0x11);
+  EXPECT_EQ(At(3, 2).attr, 0x1E);
+  EXPECT_EQ(p.console.Model().Attr(), 0x11);  // left at the fill colours
+}
+
+TEST_F(DisplayTest, BoxShadowDarkensWhatIsUnderIt) {
+  Display(s, std::string(30, 'w'), 15, 0, 0, 0, 3, 1, 0, 0, 0, 0);
+  Display(s, std::string(30, 'g'), 7, 0, 0, 0, 4, 1, 0, 0, 0, 0);
+  Display(s, std::string(30, 'b'), 9, 2, 0, 0, 5, 1, 0, 0, 0, 0);
+  std::string title;
+  BoxIt(s, 2, 3, 4, 10, 1, 7, 0, 0, 0, ' ', 1, title, 0, 0);
+  // Side shadow of row 3: white under it becomes light grey on the shadow colour.
+  EXPECT_EQ(Cells(3, 11, 3),
+            "ww"
+            "w");
+  EXPECT_EQ(At(3, 11).attr, 0x17);
+  EXPECT_EQ(At(3, 12).attr, 0x17);
+  EXPECT_EQ(At(3, 13).attr, 0x0F);
+  // Light grey cannot darken by 8 and turns dark grey.
+  EXPECT_EQ(At(4, 11).attr, 0x18);
+  // The row under the box, from two columns in to two past the right edge.
+  EXPECT_EQ(At(5, 4).attr, 0x29);
+  for (int c = 5; c <= 12; ++c) EXPECT_EQ(At(5, c).attr, 0x11) << c;
+  EXPECT_EQ(At(5, 13).attr, 0x29);
+  EXPECT_EQ(Cells(5, 1, 14), std::string(14, 'b'));
+}
+
+TEST_F(DisplayTest, BoxShadowOnlyForShadowColoursZeroToSeven) {
+  for (int16_t shadow : {-1, 8}) {
+    Display(s, std::string(30, 'w'), 15, 0, 0, 0, 3, 1, 0, 0, 0, 0);
+    const auto before = At(3, 11);
+    std::string title;
+    BoxIt(s, 2, 3, 4, 10, 1, 7, 0, 0, 0, ' ', shadow, title, 0, 0);
+    EXPECT_EQ(At(3, 11), before) << shadow;
+  }
+}
+
+TEST_F(DisplayTest, BoxShadowIsCutAtTheScreenEdges) {
+  Display(s, "status-free", 15, 0, 0, 0, 23, 1, 0, 0, 0, 0);
+  std::string title;
+  BoxIt(s, 20, 60, 23, 79, 1, 7, 0, 0, 0, ' ', 0, title, 0, 0);
+  BoxIt(s, 2, 60, 4, 80, 1, 7, 0, 0, 0, ' ', 0, title, 0, 0);
+  // A box on the last shared row casts no shadow over its own bottom edge.
+  EXPECT_EQ(Cells(23, 60, 20), "\xC0" + std::string(18, '\xC4') + "\xD9");
+  EXPECT_EQ(At(21, 80).attr, 0x08);  // column 80 only: light grey dims to dark grey
+  EXPECT_EQ(At(21, 80).ch, ' ');
+  EXPECT_EQ(Cells(2, 60, 21), "\xDA" + std::string(19, '\xC4') + "\xBF");
+}
+
+// ---- DrawLine
+
+TEST_F(DisplayTest, LinesCrossBoxEdgesWithJunctions) {
+  auto boxes = [this] {
+    std::string title;
+    BoxIt(s, 2, 10, 8, 20, 2, 7, 0, 0, 0, ' ', -1, title, 0, 0);  // double box
+    BoxIt(s, 2, 30, 8, 40, 1, 7, 0, 0, 0, ' ', -1, title, 0, 0);  // single box
+  };
+  struct {
+    int16_t style;
+    int want10, want30;
+  } cases[] = {{1, 0xD7, 0xC5}, {2, 0xCE, 0xD8}};
+  for (auto c : cases) {
+    boxes();
+    int16_t row = 5, col = 5, length = 40;
+    DrawLine(s, row, col, length, "H", 0, c.style, 7, 0);
+    EXPECT_EQ(At(5, 10).ch, c.want10) << c.style;
+    EXPECT_EQ(At(5, 30).ch, c.want30) << c.style;
+    EXPECT_EQ(At(5, 11).ch, c.style == 2 ? 0xCD : 0xC4) << c.style;
+  }
+  // Vertical lines through the top edges, with a lower-case direction.
+  struct {
+    int16_t col, style;
+    int want;
+  } vertical[] = {{15, 1, 0xD8}, {15, 2, 0xCE}, {35, 1, 0xC5}, {35, 2, 0xD7}};
+  for (auto v : vertical) {
+    boxes();
+    int16_t row = 1, col = v.col, length = 4;
+    DrawLine(s, row, col, length, "v", 0, v.style, 7, 0);
+    EXPECT_EQ(At(2, v.col).ch, v.want) << v.col << " " << v.style;
+    EXPECT_EQ(At(1, v.col).ch, v.style == 2 ? 0xBA : 0xB3);
+  }
+}
+
+TEST_F(DisplayTest, LineEndsFollowEndsAndStyle) {
+  struct {
+    int16_t ends, style;
+    int hLine, hFirst, hLast, vLine, vFirst, vLast;
+  } cases[] = {
+      {0, 1, 0xC4, 0xC4, 0xC4, 0xB3, 0xB3, 0xB3}, {0, 2, 0xCD, 0xCD, 0xCD, 0xBA, 0xBA, 0xBA},
+      {1, 2, 0xCD, 0xC6, 0xB5, 0xBA, 0xD2, 0xD0}, {2, 1, 0xC4, 0xC7, 0xB6, 0xB3, 0xD1, 0xCF},
+      {2, 2, 0xCD, 0xCC, 0xB9, 0xBA, 0xCB, 0xCA}, {1, 1, 0xC4, 0xC3, 0xB4, 0xB3, 0xC2, 0xC1},
+      {3, 2, 0xC4, 0xC3, 0xB4, 0xB3, 0xC2, 0xC1}, {0, 5, 0xC4, 0xC4, 0xC4, 0xB3, 0xB3, 0xB3},
+  };
+  for (auto c : cases) {
+    int16_t row = 3, col = 10, length = 4;
+    DrawLine(s, row, col, length, "H", c.ends, c.style, 7, 0);
+    EXPECT_EQ(Cells(3, 10, 4), Glyphs({c.hFirst, c.hLine, c.hLine, c.hLast}))
+        << c.ends << "," << c.style;
+    row = 5, col = 30, length = 3;
+    DrawLine(s, row, col, length, "V", c.ends, c.style, 7, 0);
+    EXPECT_EQ(Glyphs({At(5, 30).ch, At(6, 30).ch, At(7, 30).ch}),
+              Glyphs({c.vFirst, c.vLine, c.vLast}))
+        << c.ends << "," << c.style;
+  }
+}
+
+TEST_F(DisplayTest, LinesAreCutAndClampedInTheCallersVariables) {
+  int16_t row = 4, col = 78, length = 10;
+  DrawLine(s, row, col, length, "H", 1, 1, 7, 0);
+  EXPECT_EQ(length, 2);
+  EXPECT_EQ(Cells(4, 77, 4), " \xC3\xB4 ");
+
+  row = 20, col = 5, length = 10;
+  DrawLine(s, row, col, length, "V", 0, 1, 7, 0);
+  EXPECT_EQ(length, 3);
+  EXPECT_EQ(At(22, 5).ch, 0xB3);
+  EXPECT_EQ(At(23, 5).ch, ' ');
+
+  row = 30, col = 0, length = 1;
+  DrawLine(s, row, col, length, "H", 0, 1, 7, 0);
+  EXPECT_EQ(row, 22);
+  EXPECT_EQ(col, 1);
+  EXPECT_EQ(length, 2);
+
+  // From column 80 nothing is left of a horizontal line.
+  Sent();
+  row = 6, col = 80, length = 5;
+  DrawLine(s, row, col, length, "H", 2, 2, 7, 0);
+  EXPECT_EQ(length, 0);
+  EXPECT_EQ(At(6, 80).ch, ' ');
+}
+
+TEST_F(DisplayTest, LineRestoresTheCursorAndReportsABadDirection) {
+  s.CursorRow = 7;
+  s.CursorCol = 12;
+  int16_t row = 3, col = 3, length = 5;
+  DrawLine(s, row, col, length, "H", 0, 1, 14, 1);
+  EXPECT_EQ(Sent(), Esc("[3;3f") + Esc("[1;33;44m") + std::string(5, '\xC4') + kR + Esc("[7;12f") +
+                        kWhite + kR);
+  EXPECT_EQ(s.CursorRow, 7);
+  EXPECT_EQ(s.CursorCol, 12);
+
+  DrawLine(s, row, col, length, "X", 0, 1, 14, 1);
+  const std::string message = "Invalid Direction! Must be H or V string variable.";
+  EXPECT_EQ(Sent(), "\r\n" + Esc("[8;15f") + Esc("[1;31;40m") + Esc("[5;31;40m") + message + kR +
+                        "\r\n" + Esc("[7;12f") + kWhite + kR);
+  EXPECT_EQ(Cells(8, 15, message.size()), message);
+  EXPECT_EQ(s.CursorRow, 7);
+  EXPECT_EQ(s.CursorCol, 12);
+}
+
+}  // namespace
+}  // namespace grhunt
