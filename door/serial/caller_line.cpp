@@ -1,22 +1,40 @@
-// Which line the caller is on: --port when given, else /FD (the BBS relays the caller on
-// standard input/output), else COM port n of the drop file as /dev/ttyS(n-1); nothing for a
-// local run.
 #include "door/door.h"
 #include "door/serial/lines.h"
 
 namespace grhunt {
 
+namespace serial {
+
+LineChoice ChooseLine(const std::string& portOption, bool localMode, int16_t comPort, bool fossil) {
+  using Kind = LineChoice::Kind;
+  if (localMode) return {};
+  if (portOption == "stdio") return {Kind::Stdio};
+  if (portOption.rfind("socket:", 0) == 0) return {Kind::Socket, "", SocketDescriptor(portOption)};
+  if (!portOption.empty()) return {Kind::Device, portOption};
+  if (fossil) return {Kind::Stdio};
+  if (comPort < 1) return {};  // port 0: no line, as on the PC
+  return {Kind::Device, "/dev/ttyS" + std::to_string(comPort - 1)};
+}
+
+}  // namespace serial
+
 std::unique_ptr<CallerLine> MakeCallerLine(const RunOptions& options, const CallerRecord& caller,
                                            bool fossil) {
-  const std::string& port = options.port;
-  if (caller.LocalMode) return MakeNullLine();
-  if (port == "stdio") return serial::MakeStdioLine();
-  // A malformed socket:N gives a line that cannot be opened, reported when the door opens it.
-  if (port.rfind("socket:", 0) == 0) return serial::MakeSocketLine(serial::SocketDescriptor(port));
-  if (!port.empty()) return serial::MakeDeviceLine(port);
-  if (fossil) return serial::MakeStdioLine();
-  if (caller.ComPort < 1) return MakeNullLine();
-  return serial::MakeDeviceLine("/dev/ttyS" + std::to_string(caller.ComPort - 1));
+  using Kind = serial::LineChoice::Kind;
+  serial::LineChoice c = serial::ChooseLine(options.port, caller.LocalMode, caller.ComPort, fossil);
+  switch (c.kind) {
+    case Kind::Stdio:
+      return serial::MakeStdioLine();
+    // A malformed socket:N gives a line that fails when the door opens it, so the failure is
+    // reported the way every unusable line is.
+    case Kind::Socket:
+      return serial::MakeSocketLine(c.fd);
+    case Kind::Device:
+      return serial::MakeDeviceLine(c.device);
+    case Kind::None:
+      break;
+  }
+  return MakeNullLine();
 }
 
 }  // namespace grhunt

@@ -28,4 +28,14 @@ std::unique_ptr<CallerLine> MakeSocketLine(int fd, int64_t stallMs = kSendStallM
 // "socket:N" to N; -1 when the text names no descriptor.
 int SocketDescriptor(const std::string& port);
 
+// The line a run is on: --port when given, else /FD (the BBS relays the caller on standard
+// input/output), else COM port n of the drop file as /dev/ttyS(n-1); none for a local run.
+struct LineChoice {
+  enum class Kind { None, Stdio, Socket, Device } kind = Kind::None;
+  std::string device;  // Device
+  int fd = -1;         // Socket; -1 when the option names no descriptor
+  bool operator==(const LineChoice&) const = default;
+};
+LineChoice ChooseLine(const std::string& portOption, bool localMode, int16_t comPort, bool fossil);
+
 }  // namespace grhunt::serial

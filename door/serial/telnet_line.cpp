@@ -1,6 +1,9 @@
 // An inherited TCP socket with a telnet client on the other end: IAC doubled on send, commands
 // stripped on receive, the client asked to go character at a time.
+// clang-format off
+#include <cstddef>  // libtelnet.h uses size_t without including it
 #include <libtelnet.h>
+// clang-format on
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
@@ -9,7 +12,6 @@
 #include <cerrno>
 #include <charconv>
 #include <climits>
-#include <cstddef>  // libtelnet.h uses size_t without including it
 
 #include "door/serial/buffered_line.h"
 #include "door/serial/lines.h"

@@ -1,0 +1,144 @@
+// Terminal lines: raw mode while the door has the line, the BBS's settings back afterwards (also
+// when the program dies), and the remote's XOFF holding the output.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <thread>
+
+#include "door/serial/lines.h"
+#include "platform/platform.h"
+#include "tests/support/serial_wire.h"
+
+namespace grhunt {
+namespace {
+
+using wiring::Backend;
+using wiring::OpenLine;
+using wiring::ReadFor;
+using wiring::ReadLine;
+using wiring::ReadQuiet;
+using wiring::Wire;
+using wiring::WriteAll;
+
+termios Settings(int fd) {
+  termios t{};
+  EXPECT_EQ(tcgetattr(fd, &t), 0);
+  return t;
+}
+
+class TerminalLine : public ::testing::TestWithParam<Backend> {};
+
+TEST_P(TerminalLine, RawWhileOpenAndTheBbsSettingsAfterClose) {
+  Wire w = GetParam().make(serial::kSendStallMs);
+  const termios bbs = Settings(w.tty);
+  const int bbsFlags = fcntl(w.tty, F_GETFL);
+  ASSERT_TRUE(bbs.c_lflag & ICANON) << "a fresh pty starts cooked";
+
+  OpenLine(w);
+  termios raw = Settings(w.tty);
+  EXPECT_EQ(raw.c_lflag & (ECHO | ICANON | ISIG | IEXTEN), 0u);
+  EXPECT_EQ(raw.c_iflag & (ICRNL | INLCR | IGNCR | ISTRIP), 0u);
+  EXPECT_EQ(raw.c_oflag & OPOST, 0u);
+  EXPECT_EQ(raw.c_cflag & HUPCL, 0u);
+  EXPECT_EQ(cfgetospeed(&raw), cfgetospeed(&bbs));
+  EXPECT_EQ(raw.c_cflag & CSIZE, bbs.c_cflag & CSIZE);
+
+  // No translation: CR stays CR on the way in, LF stays LF on the way out.
+  WriteAll(w.peer, "\r");
+  EXPECT_EQ(ReadLine(*w.line, 1, 2000), "\r");
+  w.line->PortSendString("a\nb");
+  w.line->Flush();
+  EXPECT_EQ(ReadFor(w.peer, 3, 2000), "a\nb");
+  EXPECT_EQ(ReadQuiet(w.peer, 30), "") << "nothing echoed";
+
+  w.line->PortClose();
+  termios after = Settings(w.tty);
+  EXPECT_EQ(after.c_lflag, bbs.c_lflag);
+  EXPECT_EQ(after.c_iflag, bbs.c_iflag);
+  EXPECT_EQ(after.c_oflag, bbs.c_oflag);
+  // HUPCL stays off: closing the device must never hang up the caller.
+  EXPECT_EQ(after.c_cflag, bbs.c_cflag & ~HUPCL);
+  EXPECT_EQ(fcntl(w.tty, F_GETFL), bbsFlags);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, TerminalLine,
+                         ::testing::Values(wiring::DeviceOnPty(), wiring::StdioOnPty()),
+                         [](const auto& info) { return info.param.name; });
+
+// The caller's terminal gets its settings back however the program ends.
+TEST(StdioLineTest, SettingsComeBackWhenTheProgramDies) {
+  struct Ending {
+    const char* name;
+    void (*end)();
+  };
+  const Ending endings[] = {
+      {"abort", [] { abort(); }},
+      {"SIGTERM", [] { raise(SIGTERM); }},
+      {"SIGSEGV", [] { raise(SIGSEGV); }},
+      {"exit", [] { exit(3); }},
+  };
+  for (const Ending& e : endings) {
+    SCOPED_TRACE(e.name);
+    wiring::Pty pty;
+    const termios bbs = Settings(pty.slave);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      auto line = serial::MakeStdioLine(pty.slave, pty.slave);
+      int16_t result = 0;
+      line->PortOpen(1, result, 0, 0, 0, 3, false);
+      termios t{};
+      tcgetattr(pty.slave, &t);
+      if (t.c_lflag & ICANON) _exit(99);  // raw mode was not set
+      e.end();
+      _exit(98);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) >= 98) << "child status " << status;
+    termios after = Settings(pty.slave);
+    EXPECT_EQ(after.c_lflag, bbs.c_lflag);
+    EXPECT_EQ(after.c_iflag, bbs.c_iflag);
+    EXPECT_EQ(after.c_oflag, bbs.c_oflag);
+  }
+}
+
+// The remote's XOFF holds our output; an XON in time lets it go, none counts as lost carrier.
+TEST(DeviceLineTest, XoffHoldsTheOutputUntilXonOrTheStallLimit) {
+  constexpr int64_t kStallMs = 300;
+  for (bool xon : {true, false}) {
+    SCOPED_TRACE(xon ? "XON after 100 ms" : "no XON");
+    Wire w = wiring::DeviceOnPty().make(kStallMs);
+    OpenLine(w);
+    WriteAll(w.peer, "\x13");
+    ReadLine(*w.line, 1, 50);  // let the XOFF arrive
+    std::thread releaser;
+    if (xon) {
+      releaser = std::thread([fd = w.peer] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        WriteAll(fd, "\x11");
+      });
+    }
+    w.line->PortSendString("held");
+    w.line->Flush();
+    if (releaser.joinable()) releaser.join();
+    if (xon) {
+      EXPECT_EQ(ReadFor(w.peer, 4, 2000), "held");
+      EXPECT_FALSE(w.line->TakeCarrierEvent());
+      EXPECT_FALSE(w.line->PortCarrierLost());
+    } else {
+      EXPECT_TRUE(w.line->TakeCarrierEvent());
+      EXPECT_TRUE(w.line->PortCarrierLost());
+    }
+    // Flow control bytes are the line's business, never the door's keys.
+    EXPECT_FALSE(w.line->PortReceiveReady());
+  }
+}
+
+}  // namespace
+}  // namespace grhunt
