@@ -113,11 +113,16 @@ void SetUpLevel(Game& g) {
 }
 
 void LayOutLevel(Game& g) {
+  LayOutExit(g);
+  LayOutBlocks(g);
+  LayOutCrate(g);
+}
+
+// The door sits in the top row under the four letters of "EXIT", between two wall cells.
+void LayOutExit(Game& g) {
   for (int x = 28; x <= 31; ++x) g.grid.Set(x, 2, CellExit);
   g.grid.Set(27, 2, CellWall);
   g.grid.Set(32, 2, CellWall);
-  LayOutBlocks(g);
-  LayOutCrate(g);
 }
 
 void LayOutBlocks(Game& g) {

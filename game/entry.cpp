@@ -70,13 +70,19 @@ Screen StartUp(Game& g) {
 }
 
 int16_t ReadCrateChance(Session& s) {
+  ConfigChannel& cfg = s.door.Config;
   int16_t chance = 4;
   std::string line;
-  if (!IsLocalSpeed(s.caller.ConnectSpeed) && s.door.Config.ReadLine(line)) {
+  // The game's line follows the two GTUSER.BBS lines, which start-up reads only for that drop
+  // file; a file written without them keeps its setting on the line after the door's own.
+  constexpr size_t kCrateChanceLine = 6;
+  if (cfg.open && cfg.next < kCrateChanceLine && cfg.lines.size() > kCrateChanceLine)
+    cfg.next = kCrateChanceLine;
+  if (!IsLocalSpeed(s.caller.ConnectSpeed) && cfg.ReadLine(line)) {
     chance = ToNumber16(line);
     if (chance > 8) chance = 8;
   }
-  s.door.Config.Close();
+  cfg.Close();
   if (chance == 0) chance = 4;
   if (chance < 0) chance = 1;
   return chance;

@@ -54,6 +54,7 @@ int16_t RandomInt(Game& g, int n);
 Screen NewGame(Game& g);
 void SetUpLevel(Game& g);
 void LayOutLevel(Game& g);
+void LayOutExit(Game& g);
 void LayOutBlocks(Game& g);
 void LayOutCrate(Game& g);
 void PlacePlayer(Game& g);
