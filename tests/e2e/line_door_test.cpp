@@ -1,0 +1,104 @@
+// The real door on each kind of line: the ANSI probe answered, a key read, and the caller's
+// hang-up ending the run at once with the drop file written back.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "tests/support/e2e_door.h"
+#include "tests/support/serial_wire.h"
+
+namespace grhunt {
+namespace {
+
+using e2e::Caller;
+using e2e::DoorProcess;
+using e2e::NodeDir;
+
+class LineEndToEnd : public ::testing::Test {
+ protected:
+  DoorProcess::Setup Door(std::vector<std::string> args) {
+    args.insert(args.begin(), "--console=none");
+    return {GRHUNT_BINARY, args};
+  }
+
+  // The caller answers the ANSI probe, sees the title picture and leaves it with a key.
+  void PlayToTheMenu(Caller& caller, DoorProcess& door) {
+    ASSERT_TRUE(caller.WaitFor("\x1b[6n", 10000))
+        << "no ANSI probe; seen: " << caller.Tail() << "\nstderr: " << door.ErrorOutput();
+    caller.Send("\x1b[24;80R");
+    ASSERT_TRUE(caller.WaitFor(NodeDir::kTitleText, 10000))
+        << "no title; seen: " << caller.Tail() << "\nstderr: " << door.ErrorOutput();
+    caller.Send(" ");
+    ASSERT_TRUE(caller.WaitFor("Welcome to", 5000))
+        << "the key did not lead to the menu; seen: " << caller.Tail();
+    ASSERT_FALSE(door.WaitExit(0)) << "the door ended by itself";
+  }
+
+  // Called right after the hang-up.
+  void ExpectRunEndedAndDropFileWrittenBack(DoorProcess& door) {
+    int64_t start = e2e::NowMs();
+    auto status = door.WaitExit(1000);
+    ASSERT_TRUE(status) << "the door still runs a second after the hang-up";
+    EXPECT_TRUE(WIFEXITED(*status)) << "status " << *status << "\nstderr: " << door.ErrorOutput();
+    RecordProperty("hangup_to_exit_ms", std::to_string(e2e::NowMs() - start));
+    // The door stores the last-call date back as MM-DD-YY.
+    EXPECT_NE(dir.Read("DOOR.SYS").find("\r\n12-24-93\r\n"), std::string::npos)
+        << "DOOR.SYS not written back:\n"
+        << dir.Read("DOOR.SYS");
+  }
+
+  NodeDir dir;
+};
+
+TEST_F(LineEndToEnd, SerialDeviceOnAPty) {
+  wiring::Pty pty;
+  Caller caller(pty.master);
+  DoorProcess door(dir, Door({"--port=" + pty.path, "DOOR.CFG"}));
+  PlayToTheMenu(caller, door);
+  pty.CloseMaster();  // the modem drops the line
+  ExpectRunEndedAndDropFileWrittenBack(door);
+}
+
+// As a Linux BBS starts a native door: fds 0-2 one cooked pty, the door's controlling terminal;
+// the hang-up comes as SIGHUP alone and the pty stays open.
+TEST_F(LineEndToEnd, StandardInputOutputLikeALinuxBbs) {
+  wiring::Pty pty;
+  termios cooked{};
+  ASSERT_EQ(tcgetattr(pty.slave, &cooked), 0);
+  Caller caller(pty.master);
+  DoorProcess::Setup setup = Door({"DOOR.CFG", "/FD"});  // /FD without --port: stdin/stdout
+  setup.in = setup.out = setup.err = pty.slave;
+  setup.controllingTty = pty.slave;
+  DoorProcess door(dir, setup);
+  PlayToTheMenu(caller, door);
+
+  termios during{};
+  ASSERT_EQ(tcgetattr(pty.slave, &during), 0);
+  EXPECT_EQ(during.c_lflag & (ICANON | ECHO), 0u) << "the door works in raw mode";
+
+  door.Signal(SIGHUP);
+  ExpectRunEndedAndDropFileWrittenBack(door);
+  termios after{};
+  ASSERT_EQ(tcgetattr(pty.slave, &after), 0);
+  EXPECT_EQ(after.c_lflag, cooked.c_lflag) << "the BBS's terminal settings are back";
+  EXPECT_EQ(after.c_iflag, cooked.c_iflag);
+  EXPECT_EQ(after.c_oflag, cooked.c_oflag);
+}
+
+TEST_F(LineEndToEnd, InheritedTelnetSocket) {
+  wiring::SocketPair tcp(true);
+  Caller caller(tcp.peer, true);
+  DoorProcess::Setup setup = Door({"--port=socket:" + std::to_string(tcp.line), "DOOR.CFG"});
+  setup.inherit = {tcp.line};
+  DoorProcess door(dir, setup);
+  close(tcp.line);  // the door holds the only copy now, as after a BBS hands it over
+  tcp.line = -1;
+  PlayToTheMenu(caller, door);
+  tcp.ClosePeer();  // the client disconnects
+  ExpectRunEndedAndDropFileWrittenBack(door);
+}
+
+}  // namespace
+}  // namespace grhunt

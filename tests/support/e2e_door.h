@@ -1,0 +1,90 @@
+// Running the real grhunt binary for end-to-end tests: a BBS node directory with a
+// configuration file, a DOOR.SYS and the data files; the door started on a line the test holds
+// the other end of; waits with time limits, and no process left behind whatever happens.
+#pragma once
+
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace grhunt::e2e {
+
+// A temporary node directory: DOOR.CFG naming DOOR.SYS, a caller with an hour left, a small
+// title picture and instructions. Removed at destruction.
+class NodeDir {
+ public:
+  NodeDir();
+  ~NodeDir();
+  NodeDir(const NodeDir&) = delete;
+  NodeDir& operator=(const NodeDir&) = delete;
+
+  const std::string& Path() const { return path_; }
+  std::string Read(const std::string& name) const;
+  // Line 17 of the DOOR.SYS written here; the door writes it back as 12-24-93.
+  static constexpr const char* kLastCallDate = "12/24/93";
+  static constexpr const char* kTitleText = "GEARHUNT TEST TITLE";
+
+ private:
+  void Write(const std::string& name, std::string_view contents) const;
+  std::string path_;
+};
+
+// One run of the door, in its own session and process group, killed with the group at
+// destruction if it is still running (and by the kernel should the test itself die).
+class DoorProcess {
+ public:
+  struct Setup {
+    std::string binary;               // the grhunt program
+    std::vector<std::string> args;    // after the program name
+    int in = -1, out = -1, err = -1;  // -1: /dev/null for in and out, a log file for err
+    std::vector<int> inherit;         // passed on under the same numbers
+    int controllingTty = -1;          // becomes the door's controlling terminal
+  };
+  DoorProcess(const NodeDir& dir, Setup setup);
+  ~DoorProcess();
+  DoorProcess(const DoorProcess&) = delete;
+  DoorProcess& operator=(const DoorProcess&) = delete;
+
+  pid_t Pid() const { return pid_; }
+  // The waitpid status once the door has ended within timeoutMs, else nullopt.
+  std::optional<int> WaitExit(int timeoutMs);
+  void Signal(int sig);
+  // What the door wrote to its error output (when it went to the log file).
+  std::string ErrorOutput() const;
+
+ private:
+  pid_t pid_ = -1;
+  int pidfd_ = -1;
+  std::optional<int> status_;
+  std::string logPath_;
+};
+
+// The caller's end of the line: collects what the door sends and waits for texts in it.
+class Caller {
+ public:
+  // telnet: strip the door's telnet commands and agree to ECHO and SGA like a client.
+  explicit Caller(int fd, bool telnet = false) : fd_(fd), telnet_(telnet) {}
+  // True when text arrives (after the previous match) within timeoutMs.
+  bool WaitFor(std::string_view text, int timeoutMs);
+  void Send(std::string_view bytes);
+  // Everything received so far, telnet commands removed.
+  const std::string& Seen() const { return seen_; }
+  // Printable summary of the last bytes seen, for failure messages.
+  std::string Tail() const;
+
+ private:
+  void Take(const char* data, size_t size);
+  int fd_;
+  bool telnet_;
+  std::string seen_;
+  size_t matched_ = 0;
+  std::string pendingCommand_;
+};
+
+// Milliseconds on the steady clock.
+int64_t NowMs();
+
+}  // namespace grhunt::e2e
