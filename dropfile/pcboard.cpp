@@ -355,7 +355,8 @@ void WritePcboard(Session& s) {
     PutInt(usersSys, 152, c.Downloads);
     PutInt(usersSys, 220, int32_t{c.MinutesToday} + c.TimeAdjust);
     PutInt(usersSys, 222, ExpirationDayNumber(c.ExpirationDate));
-    if (longForm) PutText(usersSys, 259, 26, c.Alias);
+    // With the alias flag "0" the door never read the alias: keep it rather than blank it.
+    if (longForm && usersSys[258] != '0') PutText(usersSys, 259, 26, c.Alias);
   }
 
   File usersFile(p.usersPath, O_RDWR);

@@ -1,0 +1,210 @@
+// The rules all formats share: the choice of reader by name, the text-file line rules, the
+// unreadable-file and unknown-name paths, the choice of writer, and a write-back that hits a
+// full disk.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include "dropfile_fixture.h"
+
+namespace grhunt {
+namespace {
+
+// The smallest file of each text format that reads without an error.
+std::string Minimal(const std::string& name) {
+  if (name.ends_with("DOOR.SYS") || name.ends_with("door.sys")) return Crlf({"COM1:", "2400"});
+  if (name.ends_with("CALLINFO.BBS")) {
+    std::vector<std::string> lines(29);
+    lines[28] = "COM1";
+    return Crlf(lines);
+  }
+  if (name.find("DORINFO") != std::string::npos) return Crlf({"BBS", "S", "S", "COM1"});
+  if (name.ends_with("GTUSER.BBS")) return "A B C D 2400 ANSI 01-01-95 60 60 12:00\r\n";
+  return Crlf({"1", "JANE DOE"});
+}
+
+TEST_F(DropFileTest, ReaderChosenByTheEndOfThePath) {
+  struct {
+    const char* name;
+    int16_t kind;
+  } cases[] = {
+      {"DOOR.SYS", 3},     {"door.sys", 3},     {"NODE2DOOR.SYS", 3}, {"CALLINFO.BBS", 4},
+      {"DORINFO1.DEF", 6}, {"DORINFO2.DEF", 6}, {"DORINFOA.DEF", 6},  {"XDORINFO.DEF", 6},
+      {"SFDOORS.DAT", 7},  {"GTUSER.BBS", 9},   {"TRIBBS.SYS", 10},
+  };
+  for (auto c : cases) {
+    SCOPED_TRACE(c.name);
+    s.caller = {};
+    Read(c.name, Minimal(c.name));
+    EXPECT_EQ(s.caller.DropFileKind, c.kind);
+  }
+}
+
+TEST_F(DropFileTest, UnknownNameIsAConfigurationError) {
+  Use("DOOR.CFG");
+  EXPECT_EQ(ExitCodeOf([&] { ReadDropFile(s); }), 1);
+  EXPECT_EQ(p.clock.NowMs(), 3000);
+  std::string screen;
+  for (int row = 1; row <= 5; ++row) screen += p.ScreenRow(row) + "\n";
+  EXPECT_NE(screen.find("Configuration error!  You must specify the path to one of the "
+                        "following:"),
+            std::string::npos)
+      << screen;
+  EXPECT_NE(screen.find("USERS.SYS, PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS, USERINFO.DAT,"),
+            std::string::npos);
+  EXPECT_NE(screen.find("DORINFOx.DEF, SFDOORS.DAT, GTUSER.BBS or TRIBBS.SYS"), std::string::npos);
+  EXPECT_EQ(p.ScreenRow(1), std::string(80, ' '));  // the empty line first
+  EXPECT_EQ(p.line.Sent(), "");                     // the caller sees nothing
+}
+
+TEST_F(DropFileTest, UnreadableFileStopsWithTheReadersLocation) {
+  struct {
+    const char* name;
+    int32_t location;
+  } cases[] = {
+      {"CALLINFO.BBS", 20}, {"DOOR.SYS", 30},     {"DORINFO1.DEF", 40},
+      {"GTUSER.BBS", 45},   {"PCBOARD.SYS", 50},  {"SFDOORS.DAT", 120},
+      {"TRIBBS.SYS", 73},   {"USERINFO.DAT", 30},  // DOOR.SYS beside it is read first
+  };
+  for (auto c : cases) {
+    SCOPED_TRACE(c.name);
+    Use(c.name);
+    int64_t start = p.clock.NowMs();
+    RunTimeError e = ErrorOf([&] { ReadDropFile(s); });
+    EXPECT_EQ(e.code, 53);
+    EXPECT_EQ(e.location, c.location);
+    EXPECT_EQ(p.clock.NowMs() - start, 4000);
+    EXPECT_EQ(p.ScreenRow(19).substr(19, 27), "Error reading System File!!");
+    EXPECT_EQ(p.console.Model().At(19, 20).attr, 0x0C);
+  }
+  Put("DOOR.SYS", Minimal("DOOR.SYS"));
+  Use("USERINFO.DAT");
+  EXPECT_EQ(ErrorOf([&] { ReadDropFile(s); }).location, 75);
+
+  // A key ends the wait early; a directory is not a readable file.
+  std::filesystem::create_directory(PathOf("TRIBBS.SYS"));
+  Use("TRIBBS.SYS");
+  int64_t start = p.clock.NowMs();
+  p.keys().Press(' ', start + 1500);
+  EXPECT_EQ(ErrorOf([&] { ReadDropFile(s); }).location, 73);
+  EXPECT_EQ(p.clock.NowMs() - start, 1500);
+}
+
+TEST_F(DropFileTest, LinesEndAtCrLfCrOrLoneLfAndCtrlZEndsTheFile) {
+  const std::vector<std::string> lines = {"PRAIRIE LIGHTS",  " SAM ", "SYSOP", "COM2",
+                                          "9600 BAUD,N,8,1", "",      "JANE",  "DOE"};
+  std::string crlf = Crlf(lines);
+  std::string cr;
+  for (const auto& l : lines) cr += l + "\r";
+  Read("DORINFO1.DEF", crlf);
+  const std::string expected = CheckReport(s);
+  EXPECT_EQ(s.caller.priv.DorinfoSysopFirst, "SAM");
+  EXPECT_EQ(s.caller.UserName, "JANE DOE");
+  EXPECT_EQ(s.caller.City, "");  // missing lines read as empty
+  EXPECT_EQ(s.caller.SecurityLevel, 0);
+
+  for (const std::string& variant : {Lf(lines), cr, crlf + "\x1a", Crlf(lines) + "\x1a" + "JUNK",
+                                     crlf.substr(0, crlf.size() - 2)}) {
+    s.caller = {};
+    Read("DORINFO1.DEF", variant);
+    EXPECT_EQ(CheckReport(s), expected);
+  }
+
+  // Lines past the format's count are never read; an empty line stays a line.
+  std::vector<std::string> gtuser = {"", "A B C D 2400 ANSI 01-01-95 60 60 12:00"};
+  EXPECT_EQ(ErrorOf([&] { Read("GTUSER.BBS", Lf(gtuser)); }).code, 5);
+}
+
+TEST_F(DropFileTest, WriterChosenByKind) {
+  s.caller.DropFileKind = 0;
+  EXPECT_FALSE(WriteDropFile(s));
+  s.caller.DropFileKind = 5;
+  EXPECT_FALSE(WriteDropFile(s));
+  EXPECT_TRUE(Files().empty());
+  EXPECT_TRUE(DropFilesWritten(s).empty());
+}
+
+TEST_F(DropFileTest, WrittenFileKeepsItsPermissionsAndLeavesNoTemporaryFile) {
+  Read("DOOR.SYS", SampleFile("linux-bbs-doorsys/DOOR.SYS"));
+  std::filesystem::permissions(PathOf("DOOR.SYS"), std::filesystem::perms(0640));
+  ASSERT_TRUE(WriteDropFile(s));
+  EXPECT_EQ(Files(), std::vector<std::string>{"DOOR.SYS"});
+  EXPECT_EQ(std::filesystem::status(PathOf("DOOR.SYS")).permissions(),
+            std::filesystem::perms(0640));
+  EXPECT_EQ(DropFilesWritten(s), std::vector<std::string>{PathOf("DOOR.SYS")});
+}
+
+// Runs the write-back in a child whose files may not grow past limit bytes, as on a full
+// disk; returns "code location" of the error it reported.
+std::string WriteBackOnFullDisk(Session& s, rlim_t limit) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit r{limit, limit};
+    setrlimit(RLIMIT_FSIZE, &r);
+    int status = 100;
+    try {
+      WriteDropFile(s);
+    } catch (const RunTimeError& e) {
+      // Report through the exit status: code 61 and a location index.
+      status = e.code == 61 ? 0 : 1;
+      if (status == 0) {
+        for (int32_t loc : {9917, 9919, 9920, 9921, 9922, 9923, 9950, 180, 9930, 9935}) {
+          ++status;
+          if (loc == e.location) break;
+        }
+      }
+    }
+    _exit(status);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (!WIFEXITED(status)) return "crashed";
+  static const char* kLocations[] = {"",     "9917", "9919", "9920", "9921", "9922",
+                                     "9923", "9950", "180",  "9930", "9935"};
+  int code = WEXITSTATUS(status);
+  if (code == 100) return "no error";
+  if (code < 1 || code > 10) return "other error";
+  return std::string("61 ") + kLocations[code];
+}
+
+TEST_F(DropFileTest, FullDiskLeavesTheOldDropFileIntact) {
+  struct {
+    const char* name;
+    std::string contents;
+    const char* expected;
+  } cases[] = {
+      {"DOOR.SYS", SampleFile("linux-bbs-doorsys/DOOR.SYS"), "61 9919"},
+      {"CALLINFO.BBS", SampleFile("callinfo/CALLINFO.BBS"), "61 9917"},
+      {"DORINFO1.DEF", SampleFile("dos-bbs-dorinfo/DORINFO1.DEF"), "61 9920"},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    s.caller = {};
+    Read(c.name, c.contents);
+    Leave(12);
+    EXPECT_EQ(WriteBackOnFullDisk(s, 64), c.expected);
+    EXPECT_EQ(Get(c.name), c.contents);
+    std::filesystem::remove(PathOf(c.name));
+    EXPECT_TRUE(Files().empty());  // the temporary file is gone too
+  }
+}
+
+TEST_F(DropFileTest, FullDiskDuringRecordWriteIsReported) {
+  s.paths.MapDrive('C', dir);
+  Put("PCB/PCBOARD.SYS", SampleFile("pcboard/PCBOARD.SYS"));
+  Put("PCB/PCBOARD.DAT", SampleFile("pcboard/PCBOARD.DAT"));
+  std::string users = SampleFile("pcboard/USERS");
+  Put("PCB/MAIN/USERS", users);
+  s.caller.DropFilePath = "C:\\PCB\\PCBOARD.SYS";
+  ReadDropFile(s);
+  s.caller.SecurityLevel = 99;
+  // The caller's record lies past the limit: the first write fails, nothing is changed.
+  EXPECT_EQ(WriteBackOnFullDisk(s, 500), "61 9920");
+  EXPECT_EQ(Get("PCB/MAIN/USERS"), users);
+  EXPECT_EQ(Get("PCB/PCBOARD.SYS"), SampleFile("pcboard/PCBOARD.SYS"));
+}
+
+}  // namespace
+}  // namespace grhunt
