@@ -35,8 +35,8 @@ void FlushKeys(Session& s, int16_t which);
 
 // Result in s.door.InputText.
 void InputLine(Session& s, int16_t maxLen, int32_t waitLimit, int16_t echoFore, int16_t echoBack,
-               int16_t autoReturn, std::string_view prompt, int16_t promptFore,
-               int16_t promptBack, int16_t promptRow, int16_t promptCol, int16_t echo);
+               int16_t autoReturn, std::string_view prompt, int16_t promptFore, int16_t promptBack,
+               int16_t promptRow, int16_t promptCol, int16_t echo);
 void CheckIdleAndTime(Session& s, int32_t& lastKeyTime);
 
 // ---- Sysop keys
@@ -52,6 +52,15 @@ void ScreenReplay(Session& s, const std::array<uint16_t, 2000>& cells);
 // The GTPOST.ERR line (without its CR LF) for a failure at the given time.
 std::string ErrorLogLine(int16_t code, int32_t location, const LocalTime& when);
 std::string_view ErrorMessage(int16_t code);
+// Runs body with ErrorTrap armed: a RunTimeError from it ends the run through ErrorTrap.
+template <class Body>
+void WithErrorTrap(Session& s, Body&& body) {
+  try {
+    body();
+  } catch (const RunTimeError& e) {
+    ErrorTrap(s, e.location, e.code);
+  }
+}
 
 // ---- File display and Enter prompt
 

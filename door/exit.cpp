@@ -1,0 +1,146 @@
+// The end of a run: the farewell and the drop file written back, or for a failure the alert,
+// the error log line and no write-back.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "display/display.h"
+#include "door/door.h"
+#include "door/internal.h"
+#include "dropfile/dropfile.h"
+
+namespace grhunt {
+
+using namespace door_internal;
+
+namespace {
+
+struct ErrorText {
+  int16_t code;
+  const char* message;
+};
+
+constexpr ErrorText kErrorTable[] = {
+    {1, "NEXT without FOR"},    {2, "Syntax Error"},           {3, "RETURN without GOSUB"},
+    {4, "Out of DATA"},         {5, "Illegal Function Call"},  {6, "Overflow"},
+    {7, "Out of Memory"},       {9, "Subscript out of range"}, {10, "Duplicate Definition"},
+    {11, "Division by Zero"},   {13, "Type Mismatch"},         {14, "Out of String Space"},
+    {24, "Device Timeout"},     {26, "FOR without NEXT"},      {29, "WHILE without WEND"},
+    {30, "WEND without WHILE"}, {50, "FIELD overflow"},        {52, "Bad File Number"},
+    {53, "File not found"},     {54, "Bad File Mode"},         {55, "File already OPEN"},
+    {57, "Device I/O Error"},   {58, "File Already Exists"},   {61, "Disk Full"},
+    {62, "Input Past End"},     {63, "Bad record number"},     {64, "Bad file name"},
+    {68, "Device unavailable"}, {70, "Permission denied"},     {75, "Path/File access error"},
+    {76, "Path not found"},
+};
+
+// A number as the log writes it: a blank in place of the plus sign, and a blank after.
+std::string LogNumber(int32_t n) {
+  std::string digits = std::to_string(std::llabs(static_cast<int64_t>(n)));
+  return (n < 0 ? "-" : " ") + digits + " ";
+}
+
+// The farewell lines are centred by Display for an ANSI caller, by leading blanks otherwise.
+void FarewellLine(Session& s, const std::string& text, size_t plainLength, int16_t fore,
+                  int16_t newline) {
+  if (s.caller.AnsiEnabled) {
+    Display(s, text, fore, 0, 0, 0, 0, 0, newline, 1, 0, 1);
+    return;
+  }
+  size_t n = std::min<size_t>(plainLength, 78);
+  Display(s, std::string((80 - n) / 2, ' ') + text, fore, 0, 0, 0, 0, 0, newline, 0, 0, 1);
+}
+
+void Farewell(Session& s) {
+  NewLines(s, 1);
+  const std::string& title = s.settings.DoorTitle;
+  FarewellLine(s, "Thank you for using ^" + title + "^", 20 + title.size(), 14, 1);
+  NewLines(s, 1);
+  std::string bbs = Trim(s.caller.BbsName);
+  FarewellLine(s, "Please wait while |" + bbs + "| reloads.", 27 + bbs.size(), 11, 0);
+  Display(s, std::string_view(" "), 15, 0, 0, 0, 0, 0, 1, 0, 0, 0);
+}
+
+void ClosePort(Session& s) {
+  if (s.caller.LocalMode) return;
+  s.port->Flush();
+  s.port->PortClose();
+}
+
+bool AppendErrorLog(Session& s, const std::string& line) {
+  std::string path = s.paths.Resolve("GTPOST.ERR");
+  std::FILE* f = std::fopen(path.c_str(), "ab");
+  if (!f) return false;
+  std::string text = line + "\r\n";
+  bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+  ok = std::fclose(f) == 0 && ok;
+  return ok;
+}
+
+}  // namespace
+
+std::string_view ErrorMessage(int16_t code) {
+  for (const ErrorText& e : kErrorTable)
+    if (e.code == code) return e.message;
+  return "Undefined error";
+}
+
+std::string ErrorLogLine(int16_t code, int32_t location, const LocalTime& when) {
+  char date[32], time[32];
+  std::snprintf(date, sizeof date, "%02d-%02d-%04d", when.month, when.day, when.year);
+  std::snprintf(time, sizeof time, "%02d:%02d:%02d", when.hour, when.minute, when.second);
+  return "Gatepost: ERROR # " + LogNumber(code) + " in Line" + LogNumber(location) + " ON " + date +
+         " AT " + time;
+}
+
+void DoorExit(Session& s, std::string_view how) {
+  // The exit runs to its end: a carrier lost while it says goodbye changes nothing.
+  s.door.CarrierTrap = false;
+  s.door.Config.Close();
+  if (ContainsNoCase(s.door.CommandLine, "LOCAL")) {
+    s.console.SetColor(15, 0);
+    s.console.Write("\r\nReturning you to DOS\r\n");
+  } else {
+    if (Upper(how) == "Y") Farewell(s);
+    try {
+      if (!WriteDropFile(s)) {
+        AlertScreen(s, "Error writing System File!!");
+        DelaySeconds(s, 4);
+      }
+    } catch (const RunTimeError& e) {
+      ErrorTrap(s, e.location, e.code);
+    }
+  }
+  ClosePort(s);
+  throw ProgramEnd{0};
+}
+
+void ErrorTrap(Session& s, int32_t location, int16_t code) {
+  s.door.CarrierTrap = false;
+  LocalConsole& con = s.console;
+  // A failure while reporting a failure must not hide the first one.
+  try {
+    AlertScreen(s, "");
+    con.Locate(20, 20);
+    con.SetColor(28, 0);
+    con.Write(ErrorMessage(code));
+    con.SetColor(15, 0);
+    con.Write("  Aborting.......\r\n");
+    DelaySecondsOrKey(s, 2);
+  } catch (const RunTimeError&) {
+  }
+  if (!AppendErrorLog(s, ErrorLogLine(code, location, s.clock.Local()))) {
+    con.SetColor(12, 0);
+    con.Write("The error log GTPOST.ERR could not be written.\r\n");
+    con.SetColor(15, 0);
+    con.Present();
+  }
+  try {
+    ClosePort(s);
+  } catch (const RunTimeError&) {
+  }
+  // The BBS sees from the exit status that the door failed.
+  throw ProgramEnd{1};
+}
+
+}  // namespace grhunt

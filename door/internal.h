@@ -1,0 +1,39 @@
+// Helpers shared by the door layer's units; not part of its public face.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "session/session.h"
+
+namespace grhunt::door_internal {
+
+// Blanks only, as the BBS files are trimmed.
+std::string Trim(std::string_view text);
+std::string Upper(std::string_view text);
+bool ContainsNoCase(std::string_view text, std::string_view word);
+
+// Opens the caller's line as start-up does, FOSSIL failure path included. Used again by the
+// idle port reset.
+void OpenCallerPort(Session& s);
+
+// Seconds-of-day difference later - earlier, one day added when it comes out negative.
+int32_t SecondsSince(int32_t earlier, int32_t later);
+
+// What a waiting door must act on next, as seconds from now in second-of-day terms.
+struct WaitTimers {
+  int32_t now = 0;                // second of day
+  int32_t startTime = -1;         // of the call, for the wait limit; -1 none
+  int32_t waitLimit = 0;          // seconds; 0 = for ever
+  int32_t lastRedrawSecond = -1;  // second whose status redraw is done
+};
+int32_t SecondsToNextEvent(const Session& s, const WaitTimers& t);
+bool InPortResetWindow(int32_t idle);
+
+// Waits for a byte, a key or the next timer event. The second-of-day figures become a
+// deadline on the millisecond clock; read nowMs before now so that a second ticking in
+// between makes the wait end early, never late.
+void WaitForNextEvent(Session& s, int64_t nowMs, const WaitTimers& t);
+
+}  // namespace grhunt::door_internal

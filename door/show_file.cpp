@@ -1,0 +1,106 @@
+// ShowFile sends a prepared text or ANSI picture unchanged to both screens; PressEnter waits for
+// Enter on row 23.
+#include <algorithm>
+#include <string>
+
+#include "display/display.h"
+#include "door/door.h"
+#include "door/internal.h"
+
+namespace grhunt {
+
+using namespace door_internal;
+
+namespace {
+
+constexpr size_t kBlockSize = 256;
+
+bool IsStopKey(uint8_t b) {
+  b = static_cast<uint8_t>(b >= 'a' && b <= 'z' ? b - 'a' + 'A' : b);
+  return b == 'Q' || b == 'X' || b == ' ';
+}
+
+// A byte from the caller, 0 when none came; the carrier trap runs if the line is gone.
+uint8_t ReadCallerByte(Session& s) {
+  uint8_t b = s.port->PortReadByte();
+  s.CheckCarrierEvent();
+  return b;
+}
+
+// After the picture: until the caller sends Q, X or a blank or the sysop presses a key. It keeps
+// watching the carrier, the inactivity and the time left, so that a caller who has gone does
+// not hold the node.
+void WaitForStopKey(Session& s) {
+  s.door.LastKeyTime = SecondsOfDay(s);
+  int32_t redrawnSecond = -1;
+  while (true) {
+    CheckIdleAndTime(s, s.door.LastKeyTime);
+    int32_t now = SecondsOfDay(s);
+    if (now % 30 == 0 && redrawnSecond != now) {
+      StatusLine(s);
+      redrawnSecond = now;
+    }
+    bool came = false;
+    if (!s.caller.LocalMode) {
+      if (s.port->PortCarrierLost()) CarrierLost(s);
+      came = s.port->PortReceiveReady();
+      uint8_t b = ReadCallerByte(s);
+      if (b > 31 && b < 127) s.door.LastKeyTime = now;
+      if (came && IsStopKey(b)) return;
+    }
+    if (s.console.ReadKey() != 0) return;
+    int64_t nowMs = s.clock.NowMs();
+    if (!came) WaitForNextEvent(s, nowMs, WaitTimers{SecondsOfDay(s), -1, 0, redrawnSecond});
+  }
+}
+
+}  // namespace
+
+void ShowFile(Session& s, std::string& fileName, int16_t mode, int16_t noAbort) {
+  fileName = Trim(fileName);
+  if (CanOpenFile(s, fileName) == 0) {
+    NewLines(s, 1);
+    Display(s, std::string_view("File not found!"), 12, 0, 0, 1, 0, 0, 1, 1, 0, 0);
+    DelaySeconds(s, 2);
+    return;
+  }
+  std::optional<std::string> contents = ReadWholeFile(s.paths.Resolve(fileName));
+  if (!contents) throw RunTimeError{53, 0};
+
+  LocalConsole& con = s.console;
+  con.SetWindow(1, 25);
+  std::string_view rest = *contents;
+  while (!rest.empty()) {
+    if (!s.caller.LocalMode && !noAbort && IsStopKey(ReadCallerByte(s))) break;
+    if (con.ReadKey() != 0 && noAbort == 0) break;
+    std::string_view block = rest.substr(0, std::min(kBlockSize, rest.size()));
+    rest.remove_prefix(block.size());
+    if (s.caller.LocalDisplay) con.Write(block);
+    if (!s.caller.LocalMode) s.SendToCaller(block);
+  }
+  con.SetWindow(1, 23);
+
+  if (mode == 1) PressEnter(s);
+  if (mode == 2) WaitForStopKey(s);
+}
+
+void PressEnter(Session& s) {
+  if (s.CursorRow == 23) NewLines(s, 1);
+  int16_t row = s.CursorRow, col = s.CursorCol;
+  if (s.caller.AnsiEnabled) {
+    ClrEol(s, 23, 1, 0);
+    Display(s, std::string_view(" Press (%}ENTER}) to Continue "), 12, 0, 0, 0, 23, 1, 0, 1, 0, 1);
+  } else {
+    if (s.CursorRow < 23) NewLines(s, 1);
+    Display(s, std::string(27, ' ') + " Press (ENTER) to Continue ", 15, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+  }
+  s.door.NoNewlineOnce = true;
+  InputLine(s, 80, 0, 0, 0, 0, "", 11, 0, 0, 0, 0);
+  if (s.caller.AnsiEnabled) {
+    ClrEol(s, 23, 1, 0);
+    s.CursorRow = row;
+    s.CursorCol = col;
+  }
+}
+
+}  // namespace grhunt

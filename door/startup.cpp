@@ -1,0 +1,210 @@
+// Start-up: the operating-system check, the command line, the configuration file, the local-mode
+// values, the status rows and the caller's line.
+#include <algorithm>
+#include <cstdio>
+
+#include "display/display.h"
+#include "door/door.h"
+#include "door/internal.h"
+#include "dropfile/dropfile.h"
+
+namespace grhunt {
+
+using namespace door_internal;
+
+namespace door_internal {
+
+std::string Trim(std::string_view text) {
+  size_t b = text.find_first_not_of(' ');
+  if (b == std::string_view::npos) return {};
+  size_t e = text.find_last_not_of(' ');
+  return std::string(text.substr(b, e - b + 1));
+}
+
+std::string Upper(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return out;
+}
+
+bool ContainsNoCase(std::string_view text, std::string_view word) {
+  return Upper(text).find(Upper(word)) != std::string::npos;
+}
+
+void OpenCallerPort(Session& s) {
+  int16_t irqOrResult = s.door.FossilMode ? 0 : s.door.IrqNumber;
+  s.port->PortOpen(s.caller.ComPort, irqOrResult, 0, 0, 0, 3, s.door.FossilMode);
+  if (s.door.FossilMode && irqOrResult != 0x1954) {
+    ClearScreen(s, 0);
+    Display(s, std::string_view("Fossil driver not initialized!"), 12, 0, 1, 0, 10, 0, 1, 1, 0, 0);
+    DelaySeconds(s, 5);
+    DoorExit(s, "Y");
+  }
+}
+
+}  // namespace door_internal
+
+namespace {
+
+// Lines end at CR, CR LF or a lone LF; a DOS end-of-file mark ends the text.
+std::vector<std::string> SplitLines(std::string_view text) {
+  if (size_t eof = text.find('\x1a'); eof != std::string_view::npos) text = text.substr(0, eof);
+  std::vector<std::string> lines;
+  std::string line;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == '\r' || c == '\n') {
+      lines.push_back(line);
+      line.clear();
+      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    } else {
+      line += c;
+    }
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
+void ReplaceFirst(std::string& text, std::string_view token, const std::string& value) {
+  if (size_t at = text.find(token); at != std::string::npos) text.replace(at, token.size(), value);
+}
+
+void SetLocalModeValues(Session& s) {
+  CallerRecord& c = s.caller;
+  c.UserName = c.FirstName = "SysOp";
+  c.MinutesLeftAtStart = 999;
+  c.TimesOn = 1;
+  c.BbsName = "Local";
+  c.ComPort = c.NodeNumber = 1;
+  c.LocalMode = true;
+  c.LocalDisplay = c.AnsiEnabled = c.ColorEnabled = true;
+  c.LogonTime = ClockHHMM(s);
+  c.LogonMinute = MinuteOfDay(s);
+  LocalTime t = s.clock.Local();
+  char date[16];
+  std::snprintf(date, sizeof date, "%02d%02d%02d", t.month % 100, t.day % 100, t.year % 100);
+  c.LastCallDate = date;
+  c.ConnectSpeed = c.PortSpeed = "LOCAL";
+}
+
+void ReadConfiguration(Session& s, const std::string& configPath) {
+  std::optional<std::string> text = ReadWholeFile(s.paths.Resolve(configPath));
+  if (!text) throw RunTimeError{53, 0};
+  ConfigChannel& cfg = s.door.Config;
+  cfg.lines = SplitLines(*text);
+  cfg.next = 0;
+  cfg.open = true;
+  if (cfg.lines.size() < 4) {
+    cfg.Close();
+    throw RunTimeError{62, 0};
+  }
+  std::string line;
+  cfg.ReadLine(line);
+  std::string path = Upper(Trim(line));
+  ReplaceFirst(path, "%PCBDRIVE%", GetEnv("PCBDRIVE"));
+  ReplaceFirst(path, "%PCBDIR%", GetEnv("PCBDIR"));
+  ReplaceFirst(path, "%PCBNODE%", GetEnv("PCBNODE"));
+  ReplaceFirst(path, "%WCNODEID%", GetEnv("WCNODEID"));
+  s.caller.DropFilePath = path;
+  cfg.ReadLine(line);
+  s.caller.BbsName = Trim(line);
+  cfg.ReadLine(line);
+  s.caller.SysopFirstName = Trim(line);
+  cfg.ReadLine(line);
+  s.caller.SysopLastName = Trim(line);
+  s.caller.SysopName = s.caller.SysopFirstName + " " + s.caller.SysopLastName;
+}
+
+}  // namespace
+
+void AlertScreen(Session& s, std::string_view message) {
+  LocalConsole& con = s.console;
+  con.SetWindow(1, kScreenRows);
+  con.SetColor(7, 0);
+  con.ClearWindow();
+  con.Bell();
+  BigText(s, "ERROR!", "#", 8, 20, 207);
+  con.Locate(20, 20);
+  if (!message.empty()) {
+    con.SetColor(12, 0);
+    con.Write(message);
+    con.SetColor(15, 0);
+  }
+}
+
+void ReadCommandLineAndConfiguration(Session& s) {
+  std::string& line = s.door.CommandLine;
+  line = Upper(line);
+  line.erase(0, std::min(line.find_first_not_of(' '), line.size()));
+
+  if (line.find_first_of("/*") != std::string::npos) {
+    if (line.find("%IRQ%") != std::string::npos) {
+      s.door.IrqNumber = ToNumber16(GetEnv("IRQ"));
+    } else {
+      size_t slash = line.find('/');
+      std::string_view digits = slash == std::string::npos
+                                    ? std::string_view(line).substr(0, 2)
+                                    : std::string_view(line).substr(slash + 1, 2);
+      s.door.IrqNumber = ToNumber16(digits);
+    }
+  }
+  if (line.find("/FD") != std::string::npos) s.door.FossilMode = true;
+  std::string configPath = line.substr(0, line.find(' '));
+
+  if (line.find("LOCAL") != std::string::npos) {
+    SetLocalModeValues(s);
+    return;
+  }
+  configPath = Trim(configPath);
+  if (configPath.empty()) {
+    AlertScreen(s, "No Configuration file has been specified!");
+    DelaySeconds(s, 3);
+    // The BBS learns from the exit status that the door never ran.
+    throw ProgramEnd{1};
+  }
+  ReadConfiguration(s, configPath);
+}
+
+void DoorStartup(Session& s) {
+  s.onCarrierEvent = [&s] { CarrierLost(s); };
+  try {
+    int16_t major = 0, minor = 0;
+    DosVersion(major, minor);
+    if (major < 3) {
+      s.console.Bell();
+      s.console.SetColor(7, 0);
+      s.console.ClearWindow();
+      s.console.Write("\r\nThis program requires the use of DOS 3.x and above!!\r\n");
+      s.console.Bell();
+      DelaySeconds(s, 3);
+      DoorExit(s, "N");
+    }
+
+    s.caller.TimeAdjust = 0;
+    s.door.DoorStartMinute = MinuteOfDay(s);
+    s.door.LastKeyTime = SecondsOfDay(s);
+    s.door.ArrowKeyWords = false;
+    s.CursorRow = s.CursorCol = 1;
+
+    ReadCommandLineAndConfiguration(s);
+    if (!ContainsNoCase(s.door.CommandLine, "LOCAL")) ReadDropFile(s);
+
+    StatusLine(s);
+    s.CursorRow = static_cast<int16_t>(std::min(s.console.Model().Row(), 23));
+    s.CursorCol = static_cast<int16_t>(s.console.Model().Col());
+
+    if (!s.caller.LocalMode) {
+      if (s.makeLine) {
+        s.ownedLine = s.makeLine(s);
+        if (s.ownedLine) s.port = s.ownedLine.get();
+      }
+      OpenCallerPort(s);
+      s.door.CarrierTrap = true;
+    }
+  } catch (const RunTimeError& e) {
+    ErrorTrap(s, e.location, e.code);
+  }
+}
+
+}  // namespace grhunt

@@ -1,0 +1,246 @@
+// The sysop's hot keys while InputLine waits: time and level, the BBS switches, the local
+// display, chat, the command shell and the caller's way back to the BBS.
+#include <array>
+#include <string>
+
+#include "display/display.h"
+#include "door/door.h"
+#include "door/internal.h"
+
+namespace grhunt {
+
+namespace {
+
+using Cells = std::array<uint16_t, 2000>;
+
+// What chat and shell keep to put the caller's screen and line back afterwards.
+struct Interruption {
+  Cells cells{};
+  int16_t row = 1, col = 1;
+  std::string inputText;
+
+  explicit Interruption(Session& s)
+      : row(s.CursorRow), col(s.CursorCol), inputText(s.door.InputText) {
+    ScrSave(s, cells, 0, 1);
+  }
+
+  void Restore(Session& s) const {
+    PressEnter(s);
+    ScreenReplay(s, cells);
+    s.CursorRow = row;
+    s.CursorCol = col;
+    Display(s, std::string_view(), 15, 0, 0, 0, row, col, 0, 0, 0, 0);
+    s.door.InputText = inputText;
+  }
+};
+
+void AdjustTime(Session& s, int16_t minutes) {
+  s.caller.TimeAdjust = static_cast<int16_t>(s.caller.TimeAdjust + minutes);
+  StatusLine(s);
+}
+
+void AdjustLevel(Session& s, int32_t by) {
+  s.caller.SecurityLevel += by;
+  StatusLine(s);
+}
+
+void ToggleSwitch(Session& s, bool& flag) {
+  flag = !flag;
+  s.door.HelpShown = false;
+  StatusHelp(s);
+}
+
+void ToggleNextFlag(Session& s, const char* letter) {
+  if (s.caller.DropFileKind == 1 || s.caller.DropFileKind == 2)
+    s.caller.SysopNextFlag = s.caller.SysopNextFlag == letter ? " " : letter;
+  if (s.caller.LocalDisplay) StatusLine(s);
+}
+
+void ToggleLocalDisplay(Session& s) {
+  LocalConsole& con = s.console;
+  if (s.caller.LocalDisplay) {
+    s.caller.LocalDisplay = false;
+    con.SetWindow(1, 25);
+    con.SetColor(7, 0);
+    con.Locate(1, 1);
+    con.ShowCursor(false);
+    con.ClearWindow();
+    return;
+  }
+  s.caller.LocalDisplay = true;
+  con.SetWindow(1, 25);
+  for (int row = 24; row <= 25; ++row)
+    for (int col = 1; col <= 80; ++col) con.Model().Put(row, col, ' ', 0x70);
+  con.SetColor(7, 0);
+  con.SetWindow(1, 23);
+  con.Locate(1, 1);
+  con.ShowCursor(true);
+  StatusLine(s);
+}
+
+void Chat(Session& s) {
+  bool localDisplay = s.caller.LocalDisplay;
+  s.caller.LocalDisplay = true;
+  Interruption saved(s);
+
+  ClearScreen(s, 0);
+  Display(s, "Sysop CHAT active at " + ClockHHMM(s), 15, 0, 0, 0, 0, 0, 1, 0, 0, 0);
+  int16_t startMinute = MinuteOfDay(s);
+  s.door.ChatActive = true;
+  s.CursorRow = 3;
+  s.CursorCol = 1;
+  while (true) {
+    s.console.Locate(s.CursorRow, s.CursorCol);
+    if (s.door.InputText == "\x1b") break;
+    InputLine(s, 0, 0, 10, 0, 1, "", 11, 0, 0, 0, 1);
+  }
+  s.door.InputText.clear();
+  NewLines(s, 2);
+  Display(s, "Sysop CHAT ended at " + ClockHHMM(s), 15, 0, 0, 0, 0, 0, 1, 0, 0, 0);
+
+  // The chat does not count against the caller's time.
+  int32_t minutes = MinuteOfDay(s) - startMinute;
+  if (minutes < 0) minutes += 1440;
+  s.caller.TimeAdjust = static_cast<int16_t>(s.caller.TimeAdjust - minutes);
+  StatusLine(s);
+
+  s.door.ChatActive = false;
+  s.caller.LocalDisplay = localDisplay;
+  if (!localDisplay) {
+    s.console.SetColor(7, 0);
+    s.console.SetWindow(1, 25);
+    s.console.ClearWindow();
+  }
+  saved.Restore(s);
+}
+
+void Shell(Session& s) {
+  Interruption saved(s);
+  NewLines(s, 1);
+  Display(s, std::string_view("Sysop has exited to DOS ..."), 12, 0, 0, 0, 0, 0, 1, 0, 0, 0);
+  NewLines(s, 1);
+
+  // Without a terminal of his own the sysop has nowhere to run a shell.
+  if (s.console.HasTerminal()) {
+    s.port->Flush();  // the caller reads the notice while he waits
+    LocalConsole& con = s.console;
+    con.SetWindow(1, 25);
+    con.SetColor(7, 0);
+    con.ClearWindow();
+    con.Suspend();
+    RunCommandShell();
+    con.Resume();
+    con.ClearWindow();
+    con.SetWindow(1, 23);
+  }
+  s.door.LastKeyTime = SecondsOfDay(s);
+
+  ClearScreen(s, 0);
+  NewLines(s, 2);
+  Display(s, std::string_view("I'm back. Thanks for waiting!"), 11, 0, 0, 0, 0, 0, 1, 1, 0, 0);
+  saved.Restore(s);
+}
+
+}  // namespace
+
+bool SysopKey(Session& s, uint16_t code) {
+  const bool words = s.door.ArrowKeyWords;
+  auto endWith = [&s](const char* word) {
+    s.door.InputText = word;
+    return true;
+  };
+  switch (code) {
+    case keys::kUp:
+      if (words) return endWith("UP");
+      AdjustTime(s, -5);
+      break;
+    case keys::kDown:
+      if (words) return endWith("DOWN");
+      AdjustTime(s, 5);
+      break;
+    case keys::kLeft:
+      if (words) return endWith("LEFT");
+      AdjustLevel(s, -1);
+      break;
+    case keys::kRight:
+      if (words) return endWith("RIGHT");
+      AdjustLevel(s, 1);
+      break;
+    case keys::kPgUp:
+      if (words) AdjustTime(s, -5);
+      break;
+    case keys::kPgDn:
+      if (words) AdjustTime(s, 5);
+      break;
+    case keys::kIns:
+      if (words) AdjustLevel(s, 1);
+      break;
+    case keys::kDel:
+      if (words) AdjustLevel(s, -1);
+      break;
+    case 27:
+      if (s.door.ChatActive) return endWith("\x1b");
+      break;
+    case keys::kHome:
+      StatusHelp(s);
+      break;
+    case keys::kF3:
+      ToggleSwitch(s, s.caller.PrinterOn);
+      break;
+    case keys::kF4:
+      ToggleSwitch(s, s.caller.PageBell);
+      break;
+    case keys::kF5:
+      Shell(s);
+      break;
+    case keys::kF7:
+      ToggleSwitch(s, s.caller.CallerAlarm);
+      break;
+    case keys::kF8:
+      DoorExit(s, "Y");
+    case keys::kF9:
+      ToggleLocalDisplay(s);
+      break;
+    case keys::kF10:
+      if (!s.door.ChatActive) Chat(s);
+      break;
+    case keys::kAltX:
+      ToggleNextFlag(s, "X");
+      break;
+    case keys::kAltN:
+      ToggleNextFlag(s, "N");
+      break;
+    default:
+      break;
+  }
+  return false;
+}
+
+void ScreenReplay(Session& s, const std::array<uint16_t, 2000>& cells) {
+  ClearScreen(s, 0);
+  auto colours = [](uint16_t cell) { return static_cast<uint8_t>(cell >> 8); };
+  auto show = [&s](const std::string& text, uint8_t attr, int16_t newline) {
+    Display(s, text, attr & 15, (attr >> 4) & 7, attr >> 7, 0, 0, 0, newline, 0, 0, 0);
+  };
+  uint8_t runAttr = colours(cells[0]);
+  std::string run;
+  for (int row = 1; row <= 23; ++row) {
+    for (int col = 1; col <= 80; ++col) {
+      uint16_t cell = cells[(row - 1) * 80 + (col - 1)];
+      char ch = static_cast<char>(cell & 0xFF);
+      uint8_t attr = colours(cell);
+      if (attr == runAttr) {
+        run += ch;
+        continue;
+      }
+      show(run, runAttr, 0);
+      show(std::string(1, ch), attr, 0);
+      run.clear();
+      runAttr = attr;
+    }
+    show(run, runAttr, row <= 22 ? 1 : 0);
+    run.clear();
+  }
+}
+
+}  // namespace grhunt

@@ -1,0 +1,312 @@
+// InputLine and its limits: keys, echo, wrap, the wait limit, inactivity, time left, the
+// status redraw, the idle port reset and the carrier.
+#include "door_fixture.h"
+
+namespace grhunt::door_test {
+namespace {
+
+using InputLineTest = DoorTest;
+
+TEST_F(InputLineTest, OneKeyEndsAOneKeyRead) {
+  line.Type("q", Sec(1));
+  ReadKey(6);
+  EXPECT_EQ(Text(), "q");
+  EXPECT_EQ(Now(), Sec(1));  // answered at once
+}
+
+TEST_F(InputLineTest, WaitLimitGivesMinusOneAfterMoreThanTheLimit) {
+  p.clock.Advance(400);  // the call starts inside second 0
+  ReadKey(6);
+  EXPECT_EQ(Text(), "-1");
+  EXPECT_GT(Now() - 400, Sec(6));
+  EXPECT_LE(Now() - 400, Sec(7));
+  // The -1 end moves to no new line.
+  EXPECT_EQ(Sent().find("\r\n"), std::string::npos);
+}
+
+TEST_F(InputLineTest, LineEndsOnEnterWithANewLine) {
+  line.Type("hello\r");
+  ReadLine();
+  EXPECT_EQ(Text(), "hello");
+  EXPECT_EQ(Sent().substr(Sent().size() - 2), "\r\n");
+  EXPECT_EQ(p.ScreenRow(1).substr(0, 5), "hello");
+}
+
+TEST_F(InputLineTest, NoNewlineOnceIsUsedOnce) {
+  s.door.NoNewlineOnce = true;
+  line.Type("a\r");
+  ReadLine(0, 0, 0);
+  EXPECT_FALSE(s.door.NoNewlineOnce);
+  EXPECT_FALSE(SentHas("\r\n"));
+}
+
+TEST_F(InputLineTest, FullLineRingsTheBellAndRefusesMore) {
+  line.Type("abc\r");
+  ReadLine(1, 0);
+  EXPECT_EQ(Text(), "a");
+  EXPECT_EQ(std::count(Sent().begin(), Sent().end(), '\a'), 2);
+}
+
+TEST_F(InputLineTest, LocalKeyWinsWhenBothSidesTypeInOnePass) {
+  line.Type("r", Sec(1));
+  p.keys().Press('l', Sec(1));
+  ReadKey(0);
+  EXPECT_EQ(Text(), "l");
+}
+
+TEST_F(InputLineTest, BackspaceFromEitherSideAndDel) {
+  line.Type("abc\b", Sec(1));
+  p.keys().Press(8, Sec(2));
+  line.Type(
+      "\x7f"
+      "d\r",
+      Sec(3));
+  ReadLine();
+  EXPECT_EQ(Text(), "d");
+  size_t erased = 0;
+  for (size_t at = 0; (at = Sent().find("\b \b", at)) != std::string::npos; ++at) ++erased;
+  EXPECT_EQ(erased, 3u);
+}
+
+TEST_F(InputLineTest, BackspaceOnAnEmptyLineSendsNothing) {
+  line.Type("\b\b");
+  line.Type("\r", Sec(1));
+  ReadLine();
+  EXPECT_EQ(Text(), "");
+  EXPECT_FALSE(SentHas("\b"));
+}
+
+TEST_F(InputLineTest, BackspaceKeepsTheCallersCursorWithTheLocalScreenOff) {
+  s.caller.LocalDisplay = false;
+  line.Type("ab\bc\r");
+  ReadLine();
+  EXPECT_EQ(Text(), "ac");
+  // "c" goes where "b" was: column 2.
+  EXPECT_TRUE(SentHas("\x1b[1;2f\x1b[1;32;40mc")) << Sent();
+}
+
+TEST_F(InputLineTest, CharactersAbovePrintableAreIgnored) {
+  line.Type(
+      "a\xe9\x01"
+      "b\r");
+  ReadLine();
+  EXPECT_EQ(Text(), "ab");
+}
+
+TEST_F(InputLineTest, WordWrapMovesTheLastWordAndKeepsTheText) {
+  std::string typed;
+  while (typed.size() < 100) typed += "gear hunt ";
+  line.Type(typed + "\r");
+  ReadLine();
+  EXPECT_EQ(Text(), typed);
+  // Column 80 stays free; the word cut there starts row 2.
+  EXPECT_EQ(p.ScreenRow(1).substr(70, 10), "gear      ");
+  EXPECT_EQ(p.ScreenRow(2).substr(0, 4), "hunt");
+}
+
+TEST_F(InputLineTest, BackspaceReturnsToTheWrappedLine) {
+  std::string first(77, 'a');
+  first += " bc";  // wraps: "bc" moves to row 2
+  line.Type(first + "\b\b\bX\r");
+  ReadLine();
+  EXPECT_EQ(Text(), std::string(77, 'a') + "X");
+}
+
+TEST_F(InputLineTest, MoreThanTwentyWrappedLinesLoseNothing) {
+  std::string typed;
+  while (typed.size() < 80 * 25) typed += "robots ";
+  line.Type(typed + "\r");
+  ReadLine();
+  EXPECT_EQ(Text(), typed);
+}
+
+TEST_F(InputLineTest, FossilModeDropsTheStar) {
+  s.door.FossilMode = true;
+  line.Type("*a\r");
+  ReadLine();
+  EXPECT_EQ(Text(), "a");
+}
+
+struct ArrowCase {
+  const char* name;
+  const char* bytes;
+  bool words;
+  const char* result;
+};
+
+class ArrowTest : public DoorTest, public ::testing::WithParamInterface<ArrowCase> {};
+
+// Each case types its bytes and then "x" half a second later: a key that types nothing leaves
+// the read to the "x".
+TEST_P(ArrowTest, CallerKeys) {
+  s.door.ArrowKeyWords = GetParam().words;
+  line.Type(GetParam().bytes, Sec(1));
+  line.Type("x", Sec(1.5));
+  ReadKey(0);
+  EXPECT_EQ(Text(), GetParam().result);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ArrowTest,
+                         ::testing::Values(ArrowCase{"CsiUp", "\x1b[A", true, "UP"},
+                                           ArrowCase{"CsiDown", "\x1b[B", true, "DOWN"},
+                                           ArrowCase{"CsiRight", "\x1b[C", true, "RIGHT"},
+                                           ArrowCase{"CsiLeft", "\x1b[D", true, "LEFT"},
+                                           ArrowCase{"Ss3Up", "\x1bOA", true, "UP"},
+                                           ArrowCase{"ModifiedLeft", "\x1b[1;5D", true, "LEFT"},
+                                           ArrowCase{"CsiUpWordsOff", "\x1b[A", false, "x"},
+                                           ArrowCase{"OtherSequenceDropped", "\x1b[2~", true, "x"},
+                                           ArrowCase{"LoneEscTypesNothing", "\x1b", true, "x"},
+                                           ArrowCase{"EscBeforeALetter", "\x1bq", true, "q"},
+                                           ArrowCase{"CapitalP", "P", true, "DOWN"},
+                                           ArrowCase{"CapitalK", "K", true, "LEFT"},
+                                           ArrowCase{"CapitalM", "M", true, "RIGHT"},
+                                           ArrowCase{"LowerH", "h", true, "h"},
+                                           ArrowCase{"CapitalHWordsOff", "H", false, "H"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(InputLineTest, SequenceSplitAcrossPacketsIsOneKey) {
+  s.door.ArrowKeyWords = true;
+  line.Type("\x1b", Sec(1));
+  line.Type("[", Sec(1) + 20);
+  line.Type("A", Sec(1) + 40);
+  ReadKey(0);
+  EXPECT_EQ(Text(), "UP");
+}
+
+TEST_F(InputLineTest, NulHIsUp) {
+  s.door.ArrowKeyWords = true;
+  line.Type(std::string("\0H", 2), Sec(1));
+  ReadKey(0);
+  EXPECT_EQ(Text(), "UP");
+}
+
+TEST_F(InputLineTest, LocalArrowEndsTheCallWithItsWord) {
+  s.door.ArrowKeyWords = true;
+  p.keys().Press(keys::kDown, Sec(2));
+  ReadKey(0);
+  EXPECT_EQ(Text(), "DOWN");
+}
+
+struct TimeoutCase {
+  int16_t seconds;
+  const char* figures;
+};
+
+class TimeoutMessageTest : public DoorTest, public ::testing::WithParamInterface<TimeoutCase> {};
+
+TEST_P(TimeoutMessageTest, ShowsTheMinutes) {
+  s.caller.LocalMode = true;
+  s.settings.InactivitySeconds = GetParam().seconds;
+  int32_t last = SecondsOfDay(s);
+  p.clock.Advance(Sec(std::max<int16_t>(GetParam().seconds, 300) + 1));
+  EXPECT_EQ(Ends([&] { CheckIdleAndTime(s, last); }), 0);
+  std::string message =
+      std::string("Keyboard timeout after ") + GetParam().figures + " minutes . . .";
+  bool shown = false;
+  for (int row = 1; row <= 23; ++row)
+    shown = shown || p.ScreenRow(row).find(message) != std::string::npos;
+  EXPECT_TRUE(shown) << message;
+}
+
+INSTANTIATE_TEST_SUITE_P(Figures, TimeoutMessageTest,
+                         ::testing::Values(TimeoutCase{180, "3.0"}, TimeoutCase{90, "1.50"},
+                                           TimeoutCase{200, "3.33"}, TimeoutCase{185, "3.8"},
+                                           TimeoutCase{30, "5.0"}));
+
+TEST_F(InputLineTest, ShortInactivityBecomesFiveMinutesAndStays) {
+  s.settings.InactivitySeconds = 30;
+  int32_t last = SecondsOfDay(s);
+  p.clock.Advance(Sec(200));
+  s.caller.LocalMode = true;
+  CheckIdleAndTime(s, last);
+  EXPECT_EQ(s.settings.InactivitySeconds, 300);
+}
+
+TEST_F(InputLineTest, InactivityEndsTheRunInAHandfulOfWaits) {
+  EXPECT_EQ(Ends([&] { ReadKey(0); }), 0);
+  EXPECT_TRUE(SentHas("Keyboard timeout after 3.0 minutes . . .\x1b[0m\a"));
+  EXPECT_TRUE(SentHas("Thank you for using"));
+  EXPECT_LT(p.clock.WaitCount(), 40);
+  // Three resets in each idle window, then the exit's own close.
+  EXPECT_EQ(line.CloseCount(), 7);
+  EXPECT_EQ(line.OpenCount(), 6);
+  EXPECT_TRUE(s.door.CarrierTrap == false);  // the exit switched it off
+}
+
+TEST_F(InputLineTest, IdlePortResetsFallInTheirWindows) {
+  std::vector<int32_t> closedAt;
+  int closes = 0;
+  line.onCarrierPoll = [&] {
+    if (line.CloseCount() != closes) {
+      closes = line.CloseCount();
+      closedAt.push_back(static_cast<int32_t>(Now() / 1000));
+    }
+  };
+  ReadKey(130);
+  EXPECT_EQ(Text(), "-1");
+  // Seen after each 2-second pause: closed at 50, 52, 54 and 110, 112, 114.
+  EXPECT_EQ(closedAt, (std::vector<int32_t>{52, 54, 56, 112, 114, 116}));
+  EXPECT_TRUE(line.IsOpen());
+  EXPECT_TRUE(s.door.CarrierTrap);
+}
+
+TEST_F(InputLineTest, LocalRunHasNoPortReset) {
+  s.caller.LocalMode = true;
+  ReadKey(130);
+  EXPECT_EQ(line.CloseCount(), 0);
+}
+
+TEST_F(InputLineTest, StatusRedrawnAtSecondsZeroAndThirtyOnceEach) {
+  std::vector<int32_t> drawnAt;
+  line.onCarrierPoll = [&] {
+    if (p.ScreenRow(25).find("HOME=Help") == std::string::npos) return;
+    drawnAt.push_back(SecondsOfDay(s) - 12 * 3600);
+    for (int col = 1; col <= 80; ++col) p.console.Model().Put(25, col, ' ', 0x07);
+  };
+  ReadKey(75);
+  EXPECT_EQ(drawnAt, (std::vector<int32_t>{0, 30, 60}));
+}
+
+TEST_F(InputLineTest, RedrawRenewsMinutesLeftAndTimeRunsOut) {
+  s.caller.MinutesLeftAtStart = 3;
+  s.caller.MinutesLeft = 3;
+  s.caller.LocalMode = true;
+  s.settings.InactivitySeconds = 600;
+  EXPECT_EQ(Ends([&] { ReadKey(0); }), 0);
+  EXPECT_EQ(s.caller.MinutesLeft, 1);
+  EXPECT_EQ(Now(), Sec(120));  // the 12:02:00 redraw found 1 minute left
+}
+
+TEST_F(InputLineTest, TimeExpiredEndsTheCall) {
+  s.caller.MinutesLeft = 1;
+  EXPECT_EQ(Ends([&] { ReadKey(0); }), 0);
+  EXPECT_TRUE(SentHas("Sorry, but your time has expired!"));
+  EXPECT_TRUE(SentHas("Thank you for using"));
+  EXPECT_EQ(Now(), 0);
+}
+
+TEST_F(InputLineTest, CarrierLossEndsTheRunWithoutFarewell) {
+  line.HangUpAt(Sec(5));
+  EXPECT_EQ(Ends([&] { ReadKey(0); }), 0);
+  EXPECT_EQ(Now(), Sec(5));
+  EXPECT_NE(p.ScreenRow(10).find("Carrier lost ... Loading Test BBS"), std::string::npos);
+  EXPECT_FALSE(SentHas("Thank you"));
+  EXPECT_EQ(line.CloseCount(), 1);
+}
+
+TEST_F(InputLineTest, CarrierLossWithTheLocalScreenOffShowsNothing) {
+  s.caller.LocalDisplay = false;
+  line.HangUpAt(Sec(5));
+  EXPECT_EQ(Ends([&] { ReadKey(0); }), 0);
+  EXPECT_EQ(p.ScreenRow(10).find("Carrier lost"), std::string::npos);
+}
+
+TEST_F(InputLineTest, PromptShownAtItsPlaceWithMarkup) {
+  line.Type("x");
+  InputLine(s, 1, 0, 0, 0, 1, "Pick ^one^", 11, 0, 5, 10, 0);
+  EXPECT_EQ(Sent().find("\x1b[5;10f"), 0u);
+  EXPECT_EQ(p.ScreenRow(5).substr(9, 8), "Pick one");
+}
+
+}  // namespace
+}  // namespace grhunt::door_test
