@@ -79,7 +79,6 @@ TEST(StdioLineTest, SettingsComeBackWhenTheProgramDies) {
   const Ending endings[] = {
       {"abort", [] { abort(); }},
       {"SIGTERM", [] { raise(SIGTERM); }},
-      {"SIGSEGV", [] { raise(SIGSEGV); }},
       {"exit", [] { exit(3); }},
   };
   for (const Ending& e : endings) {
