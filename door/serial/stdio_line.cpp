@@ -70,6 +70,7 @@ class StdioLine final : public BufferedLine {
     termios ours{};
     if (setTerminal && isatty(fd) && tcgetattr(fd, &t.saved) == 0) {
       ours = RawSettings(t.saved);
+      ours.c_cflag &= ~HUPCL;  // while the door holds the line, only the BBS hangs up
       t.tty = SetTty(fd, ours);
     }
     t.slot = RememberForExit(fd, t.tty ? &t.saved : nullptr, t.tty ? &ours : nullptr, flags);

@@ -35,7 +35,11 @@ class TerminalLine : public ::testing::TestWithParam<Backend> {};
 
 TEST_P(TerminalLine, RawWhileOpenAndTheBbsSettingsAfterClose) {
   Wire w = GetParam().make(serial::kSendStallMs);
+  termios hangsUpOnClose = Settings(w.tty);
+  hangsUpOnClose.c_cflag |= HUPCL;
+  ASSERT_EQ(tcsetattr(w.tty, TCSANOW, &hangsUpOnClose), 0);
   const termios bbs = Settings(w.tty);
+  ASSERT_TRUE(bbs.c_cflag & HUPCL);
   const int bbsFlags = fcntl(w.tty, F_GETFL);
   ASSERT_TRUE(bbs.c_lflag & ICANON) << "a fresh pty starts cooked";
 
@@ -61,8 +65,10 @@ TEST_P(TerminalLine, RawWhileOpenAndTheBbsSettingsAfterClose) {
   EXPECT_EQ(after.c_lflag, bbs.c_lflag);
   EXPECT_EQ(after.c_iflag, bbs.c_iflag);
   EXPECT_EQ(after.c_oflag, bbs.c_oflag);
-  // HUPCL stays off: closing the device must never hang up the caller.
-  EXPECT_EQ(after.c_cflag, bbs.c_cflag & ~HUPCL);
+  // A device we opened keeps HUPCL off, so that our closing it never hangs up the caller;
+  // descriptors the BBS handed over get theirs back.
+  const bool opened = GetParam().name == "Device";
+  EXPECT_EQ(after.c_cflag, opened ? bbs.c_cflag & ~HUPCL : bbs.c_cflag);
   EXPECT_EQ(fcntl(w.tty, F_GETFL), bbsFlags);
 }
 
