@@ -233,9 +233,12 @@ struct SignalRestore {
 };
 SignalRestore g_restore;
 volatile sig_atomic_t g_armed = 0;
+// What each signal did before curses came: put back when the terminal is given back, and the
+// course a caught signal takes after the terminal is restored.
+struct sigaction g_before[kSignalCount];
 bool g_caught[kSignalCount] = {};
 
-void RestoreFromSignal(int sig) {
+void RestoreFromSignal(int sig, siginfo_t* info, void*) {
   if (g_armed) {
     g_armed = 0;
     const char* p = g_restore.reset;
@@ -249,8 +252,11 @@ void RestoreFromSignal(int sig) {
     }
     if (g_restore.haveSaved) tcsetattr(g_restore.inFd, TCSANOW, &g_restore.saved);
   }
-  // SA_RESETHAND put the default action back; SA_NODEFER lets it act now.
-  raise(sig);
+  for (size_t i = 0; i < kSignalCount; ++i)
+    if (kFatalSignals[i] == sig) sigaction(sig, &g_before[i], nullptr);
+  // A signal that was sent is sent again, to take effect once this handler returns; a fault
+  // (si_code > 0) happens again by itself when the faulting instruction is retried.
+  if (!info || info->si_code <= 0) raise(sig);
 }
 
 // Terminfo strings may carry padding ("$<5>") meant for tputs; a raw write must drop it.
@@ -349,8 +355,8 @@ std::shared_ptr<Terminal> Terminal::Open() {
 
   termios saved{};
   bool haveSaved = tcgetattr(inFd, &saved) == 0;
-  // Signals we may catch: only those still at their default (an ignored SIGINT stays ignored).
-  // Read before curses installs its own handlers for SIGINT and SIGTERM.
+  // Read before curses installs its own handlers for SIGINT and SIGTERM, which are not safe in
+  // a signal handler.
   struct sigaction before[kSignalCount];
   for (size_t i = 0; i < kSignalCount; ++i) sigaction(kFatalSignals[i], nullptr, &before[i]);
 
@@ -404,11 +410,14 @@ std::shared_ptr<Terminal> Terminal::Open() {
   for (const char* cap : {"sgr0", "cnorm", "rmkx", "rmcup"}) AppendCapability(cap);
 
   struct sigaction sa {};
-  sa.sa_handler = RestoreFromSignal;
+  sa.sa_sigaction = RestoreFromSignal;
   sigemptyset(&sa.sa_mask);
-  sa.sa_flags = SA_RESETHAND | SA_NODEFER;
+  sa.sa_flags = SA_SIGINFO;
   for (size_t i = 0; i < kSignalCount; ++i) {
-    g_caught[i] = before[i].sa_handler == SIG_DFL && !(before[i].sa_flags & SA_SIGINFO);
+    g_before[i] = before[i];
+    // An ignored signal stays ignored; a crash handler already there (a sanitizer's) runs after
+    // ours.
+    g_caught[i] = (before[i].sa_flags & SA_SIGINFO) || before[i].sa_handler != SIG_IGN;
     if (g_caught[i]) sigaction(kFatalSignals[i], &sa, nullptr);
   }
   static bool atExitRegistered = false;
@@ -434,10 +443,7 @@ void Terminal::Shutdown() {
   for (size_t i = 0; i < kSignalCount; ++i)
     if (g_caught[i]) {
       // Also takes out the handlers curses put there: the saved settings are stale now.
-      struct sigaction dfl {};
-      dfl.sa_handler = SIG_DFL;
-      sigemptyset(&dfl.sa_mask);
-      sigaction(kFatalSignals[i], &dfl, nullptr);
+      sigaction(kFatalSignals[i], &g_before[i], nullptr);
       g_caught[i] = false;
     }
   if (g_open == this) g_open = nullptr;
