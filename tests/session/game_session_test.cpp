@@ -176,6 +176,17 @@ TEST_F(GameRunTest, ACallerWhoHangsUpInAGameEndsTheRun) {
   EXPECT_LT(p.clock.NowMs(), 200000);
 }
 
+TEST_F(GameRunTest, ARunTimeErrorEndsTheRunThroughTheErrorLog) {
+  std::filesystem::remove(dir.Path() / "INSTRUCT.DAT");
+  std::filesystem::create_directory(dir.Path() / "INSTRUCT.DAT");  // there, but unreadable
+  line.On(title.substr(0, 40), " ");
+  line.On(kMenuShown, "i");
+  Run();
+  EXPECT_EQ(dir.Read("GTPOST.ERR").rfind("Gatepost: ERROR #  53  in Line 0  ON ", 0), 0u)
+      << dir.Read("GTPOST.ERR");
+  EXPECT_FALSE(SentHas("Thank you for using")) << "no farewell and no write-back";
+}
+
 class GameStartTest : public GameSessionTest {};
 
 TEST_F(GameStartTest, ACallerWithoutAnsiIsSentBack) {
