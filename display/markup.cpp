@@ -165,6 +165,10 @@ void Display(Session& s, std::string& text, int16_t fore, int16_t back, int16_t 
 
   if (s.caller.LocalDisplay) {
     s.console.Locate(s.CursorRow, s.CursorCol);
+    // The caller's terminal was reset by the previous call's closing ESC[0m; the local
+    // console's colour was set to white since, so reset it too before a setting such as
+    // ESC[5;31;40m that keeps the bright bit.
+    if (s.caller.AnsiEnabled) s.console.Write(kReset);
     s.console.Write(out);
   }
   if (!s.caller.LocalMode) {
