@@ -68,7 +68,7 @@ TEST(WriteFileAtomicTest, ReplacesWholeAndKeepsMode) {
   chmod(f.c_str(), 0640);
   ASSERT_TRUE(WriteFileAtomic(f, "two\r\n"));
   EXPECT_EQ(*ReadWholeFile(f), "two\r\n");
-  struct stat st{};
+  struct stat st {};
   stat(f.c_str(), &st);
   EXPECT_EQ(st.st_mode & 0777, 0640u);
   EXPECT_EQ(std::distance(fs::directory_iterator(t.path()), fs::directory_iterator()), 1);

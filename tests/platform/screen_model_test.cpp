@@ -16,9 +16,9 @@ std::string RowText(const ScreenModel& m, int row, int from = 1, int to = kScree
 struct InterpCase {
   const char* name;
   std::string bytes;
-  int row, col;       // cursor afterwards
+  int row, col;  // cursor afterwards
   int cellRow, cellCol;
-  uint8_t ch, attr;   // one cell afterwards
+  uint8_t ch, attr;  // one cell afterwards
 };
 
 class InterpreterTable : public ::testing::TestWithParam<InterpCase> {};
@@ -36,32 +36,32 @@ TEST_P(InterpreterTable, CursorAndCell) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, InterpreterTable,
-    ::testing::Values(
-        InterpCase{"position f", "\x1b[5;10fX", 5, 11, 5, 10, 'X', 0x07},
-        InterpCase{"position H default", "\x1b[HA", 1, 2, 1, 1, 'A', 0x07},
-        InterpCase{"bright red on black", "\x1b[1;31;40mR", 1, 2, 1, 1, 'R', 0x0C},
-        InterpCase{"dark red", "\x1b[0;31;40mr", 1, 2, 1, 1, 'r', 0x04},
-        InterpCase{"yellow on blue", "\x1b[1;33;44mY", 1, 2, 1, 1, 'Y', 0x1E},
-        InterpCase{"blink above 7 written twice", "\x1b[1;33;44m\x1b[5;33;44mB", 1, 2, 1, 1, 'B',
-                   0x9E},
-        InterpCase{"blink grey", "\x1b[5;37;40mb", 1, 2, 1, 1, 'b', 0x87},
-        InterpCase{"reset", "\x1b[1;31;44m\x1b[0mz", 1, 2, 1, 1, 'z', 0x07},
-        InterpCase{"empty m resets", "\x1b[1;32m\x1b[mz", 1, 2, 1, 1, 'z', 0x07},
-        InterpCase{"cursor up clamps", "\x1b[3;3f\x1b[9A", 1, 3, 1, 1, ' ', 0x07},
-        InterpCase{"cursor down", "\x1b[2B", 3, 1, 1, 1, ' ', 0x07},
-        InterpCase{"cursor right clamps", "\x1b[200C", 1, 80, 1, 1, ' ', 0x07},
-        InterpCase{"cursor left", "\x1b[1;10f\x1b[3D", 1, 7, 1, 1, ' ', 0x07},
-        InterpCase{"save restore", "\x1b[4;4f\x1b[s\x1b[9;9f\x1b[uQ", 4, 5, 4, 4, 'Q', 0x07},
-        InterpCase{"CR", "abc\rZ", 1, 2, 1, 1, 'Z', 0x07},
-        InterpCase{"LF keeps column", "ab\nc", 2, 4, 2, 3, 'c', 0x07},
-        InterpCase{"BS moves back", "ab\bX", 1, 3, 1, 2, 'X', 0x07},
-        InterpCase{"TAB to next stop", "a\tT", 1, 10, 1, 9, 'T', 0x07},
-        InterpCase{"control glyph", std::string("\x01", 1), 1, 2, 1, 1, 0x01, 0x07},
-        InterpCase{"NUL glyph", std::string("\0", 1), 1, 2, 1, 1, 0x00, 0x07},
-        InterpCase{"DEL glyph", "\x7f", 1, 2, 1, 1, 0x7F, 0x07},
-        InterpCase{"high glyph", "\xdb", 1, 2, 1, 1, 0xDB, 0x07},
-        InterpCase{"private sequence ignored", "\x1b[?25lA", 1, 2, 1, 1, 'A', 0x07},
-        InterpCase{"unknown escape shows byte", "\x1bQ", 1, 2, 1, 1, 'Q', 0x07}));
+    ::testing::Values(InterpCase{"position f", "\x1b[5;10fX", 5, 11, 5, 10, 'X', 0x07},
+                      InterpCase{"position H default", "\x1b[HA", 1, 2, 1, 1, 'A', 0x07},
+                      InterpCase{"bright red on black", "\x1b[1;31;40mR", 1, 2, 1, 1, 'R', 0x0C},
+                      InterpCase{"dark red", "\x1b[0;31;40mr", 1, 2, 1, 1, 'r', 0x04},
+                      InterpCase{"yellow on blue", "\x1b[1;33;44mY", 1, 2, 1, 1, 'Y', 0x1E},
+                      InterpCase{"blink above 7 written twice", "\x1b[1;33;44m\x1b[5;33;44mB", 1, 2,
+                                 1, 1, 'B', 0x9E},
+                      InterpCase{"blink grey", "\x1b[5;37;40mb", 1, 2, 1, 1, 'b', 0x87},
+                      InterpCase{"reset", "\x1b[1;31;44m\x1b[0mz", 1, 2, 1, 1, 'z', 0x07},
+                      InterpCase{"empty m resets", "\x1b[1;32m\x1b[mz", 1, 2, 1, 1, 'z', 0x07},
+                      InterpCase{"cursor up clamps", "\x1b[3;3f\x1b[9A", 1, 3, 1, 1, ' ', 0x07},
+                      InterpCase{"cursor down", "\x1b[2B", 3, 1, 1, 1, ' ', 0x07},
+                      InterpCase{"cursor right clamps", "\x1b[200C", 1, 80, 1, 1, ' ', 0x07},
+                      InterpCase{"cursor left", "\x1b[1;10f\x1b[3D", 1, 7, 1, 1, ' ', 0x07},
+                      InterpCase{"save restore", "\x1b[4;4f\x1b[s\x1b[9;9f\x1b[uQ", 4, 5, 4, 4, 'Q',
+                                 0x07},
+                      InterpCase{"CR", "abc\rZ", 1, 2, 1, 1, 'Z', 0x07},
+                      InterpCase{"LF keeps column", "ab\nc", 2, 4, 2, 3, 'c', 0x07},
+                      InterpCase{"BS moves back", "ab\bX", 1, 3, 1, 2, 'X', 0x07},
+                      InterpCase{"TAB to next stop", "a\tT", 1, 10, 1, 9, 'T', 0x07},
+                      InterpCase{"control glyph", std::string("\x01", 1), 1, 2, 1, 1, 0x01, 0x07},
+                      InterpCase{"NUL glyph", std::string("\0", 1), 1, 2, 1, 1, 0x00, 0x07},
+                      InterpCase{"DEL glyph", "\x7f", 1, 2, 1, 1, 0x7F, 0x07},
+                      InterpCase{"high glyph", "\xdb", 1, 2, 1, 1, 0xDB, 0x07},
+                      InterpCase{"private sequence ignored", "\x1b[?25lA", 1, 2, 1, 1, 'A', 0x07},
+                      InterpCase{"unknown escape shows byte", "\x1bQ", 1, 2, 1, 1, 'Q', 0x07}));
 
 TEST(ScreenModelTest, ClearScreenUsesAttributeAndHomes) {
   ScreenModel m;
