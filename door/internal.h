@@ -1,4 +1,4 @@
-// Helpers shared by the door layer's units; not part of its public face.
+// Helpers the door layer's units share; kept out of door.h.
 #pragma once
 
 #include <cstdint>

@@ -21,10 +21,9 @@ int32_t SecondsSince(int32_t earlier, int32_t later) {
 }
 
 int32_t SecondsToNextEvent(const Session& s, const WaitTimers& t) {
-  // A redraw just found the time used up: the next check ends the call.
+  // The redraw on every 30-second boundary renews MinutesLeft; once it has run low, the next
+  // check ends the call.
   if (s.caller.MinutesLeft < 2) return 0;
-  // The status line is redrawn on every 30-second boundary; that also renews MinutesLeft, so
-  // the time-limit check needs no event of its own.
   int32_t into = t.now % 30;
   int64_t next = into != 0 ? 30 - into : (t.lastRedrawSecond == t.now ? 30 : 0);
 

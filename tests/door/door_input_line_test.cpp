@@ -226,7 +226,7 @@ TEST_F(InputLineTest, InactivityEndsTheRunInAHandfulOfWaits) {
   EXPECT_EQ(Ends([&] { ReadKey(0); }), 0);
   EXPECT_TRUE(SentHas("Keyboard timeout after 3.0 minutes . . .\x1b[0m\a"));
   EXPECT_TRUE(SentHas("Thank you for using"));
-  EXPECT_LT(p.clock.WaitCount(), 40);
+  EXPECT_LT(p.clock.WaitCount(), 25) << p.clock.WaitCount();
   // Three resets in each idle window, then the exit's own close.
   EXPECT_EQ(line.CloseCount(), 7);
   EXPECT_EQ(line.OpenCount(), 6);

@@ -97,7 +97,7 @@ TEST_F(ShowFileTest, ModeTwoTimesOutLikeInputLine) {
   std::string name = "T.ANS";
   EXPECT_EQ(Ends([&] { ShowFile(s, name, 2, 1); }), 0);
   EXPECT_TRUE(SentHas("Keyboard timeout after 3.0 minutes . . ."));
-  EXPECT_LT(p.clock.WaitCount(), 40);
+  EXPECT_LT(p.clock.WaitCount(), 25) << p.clock.WaitCount();
 }
 
 TEST_F(ShowFileTest, ModeOneWaitsForEnter) {
