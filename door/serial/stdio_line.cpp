@@ -27,10 +27,17 @@ class StdioLine final : public BufferedLine {
     inFd_ = inFd;
     outFd_ = outFd;
   }
-  ~StdioLine() override { Shutdown(); }
+  ~StdioLine() override {
+    Shutdown();
+    Release();
+  }
 
  protected:
+  // The terminal stays in raw mode from the first open until the door lets go of the line: in
+  // the idle reset's pause the kernel would otherwise echo the caller's keys and turn his
+  // Enter into a line feed.
   bool Attach(const LineSettings&) override {
+    if (taken_[0].fd >= 0) return true;
     int inFlags = fcntl(inFd_, F_GETFL);
     int outFlags = fcntl(outFd_, F_GETFL);
     if (inFlags < 0 || outFlags < 0) return false;
@@ -42,7 +49,10 @@ class StdioLine final : public BufferedLine {
     return true;
   }
 
-  void Detach() override {
+  void Detach() override {}
+
+ private:
+  void Release() {
     for (int i = 1; i >= 0; --i) {
       Taken& t = taken_[i];
       if (t.fd < 0) continue;
@@ -53,7 +63,6 @@ class StdioLine final : public BufferedLine {
     }
   }
 
- private:
   struct Taken {
     int fd = -1;
     int flags = 0;

@@ -61,13 +61,19 @@ TEST_P(TerminalLine, RawWhileOpenAndTheBbsSettingsAfterClose) {
   EXPECT_EQ(ReadQuiet(w.peer, 30), "") << "nothing echoed";
 
   w.line->PortClose();
+  const bool opened = GetParam().name == "Device";
+  if (!opened) {
+    // The BBS's terminal stays raw through the idle reset's close and open, so the caller's
+    // keys are not echoed meanwhile; it gets its settings back when the door lets go of it.
+    EXPECT_EQ(Settings(w.tty).c_lflag & (ECHO | ICANON), 0u);
+    w.line.reset();
+  }
   termios after = Settings(w.tty);
   EXPECT_EQ(after.c_lflag, bbs.c_lflag);
   EXPECT_EQ(after.c_iflag, bbs.c_iflag);
   EXPECT_EQ(after.c_oflag, bbs.c_oflag);
   // A device we opened keeps HUPCL off, so that our closing it never hangs up the caller;
   // descriptors the BBS handed over get theirs back.
-  const bool opened = GetParam().name == "Device";
   EXPECT_EQ(after.c_cflag, opened ? bbs.c_cflag & ~HUPCL : bbs.c_cflag);
   EXPECT_EQ(fcntl(w.tty, F_GETFL), bbsFlags);
 }
