@@ -102,9 +102,13 @@ void WriteTopTenFiles(Session& s, const TopTen& list) {
   // Every name goes through the DOS path resolver; each file is replaced whole, in the order
   // plain bulletin, score file, ANSI bulletin.
   if (list.bulletinName.empty()) throw RunTimeError{64, kLocPlainBulletin};
-  WriteWholeFile(s.paths.Resolve(list.bulletinName), plain, kLocPlainBulletin);
+  const std::string plainPath = s.paths.Resolve(list.bulletinName);
+  WriteWholeFile(plainPath, plain, kLocPlainBulletin);
   WriteWholeFile(s.paths.Resolve(list.fileName), scoreFile, kLocScoreFile);
-  WriteWholeFile(s.paths.Resolve(AnsiBulletinName(list.bulletinName)), ansi, kLocAnsiBulletin);
+  // A name such as ABCDEFGG.TXT gives itself as the ANSI name: the ANSI bulletin would replace
+  // the plain one, so only the plain one is kept.
+  const std::string ansiPath = s.paths.Resolve(AnsiBulletinName(list.bulletinName));
+  if (ansiPath != plainPath) WriteWholeFile(ansiPath, ansi, kLocAnsiBulletin);
 }
 
 }  // namespace grhunt

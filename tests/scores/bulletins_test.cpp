@@ -105,6 +105,17 @@ TEST_F(ScoresTest, BulletinPathsGoThroughTheDriveMap) {
   EXPECT_EQ(scores::SplitLines(Read("GRHUNT.BUL"))[0], "C:\\GEN\\TOPTEN");
 }
 
+TEST_F(ScoresTest, AnsiNameThatIsThePlainNameKeepsThePlainBulletin) {
+  // ABCDEFGG.TXT: the dot at position 9 gives the name itself as the ANSI bulletin's.
+  TopTen list = WorkedExample();
+  list.bulletinName = "ABCDEFGG.TXT";
+  ASSERT_EQ(AnsiBulletinName(list.bulletinName), list.bulletinName);
+  WriteTopTenFiles(s, list);
+  std::vector<std::string> plain = scores::SplitLines(Read("ABCDEFGG.TXT"));
+  ASSERT_EQ(plain.size(), 14u);
+  EXPECT_EQ(plain[0], Sp(28) + "Gearhunt Top Ten Scores");
+}
+
 TEST_F(ScoresTest, OverlongNameHasNoFillingAndNoBrokenSequence) {
   TopTen list = WorkedExample();
   list.names[0] = std::string(60, 'x');
