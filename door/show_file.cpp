@@ -43,10 +43,15 @@ void WaitForStopKey(Session& s) {
     bool came = false;
     if (!s.caller.LocalMode) {
       if (s.port->PortCarrierLost()) CarrierLost(s);
+      // Ask first, then read: a byte that arrives in between waits for the next pass instead
+      // of being read and thrown away.
       came = s.port->PortReceiveReady();
-      uint8_t b = ReadCallerByte(s);
-      if (b > 31 && b < 127) s.door.LastKeyTime = now;
-      if (came && IsStopKey(b)) return;
+      s.CheckCarrierEvent();
+      if (came) {
+        uint8_t b = ReadCallerByte(s);
+        if (b > 31 && b < 127) s.door.LastKeyTime = now;
+        if (IsStopKey(b)) return;
+      }
     }
     if (s.console.ReadKey() != 0) return;
     int64_t nowMs = s.clock.NowMs();

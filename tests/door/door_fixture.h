@@ -35,6 +35,15 @@ class TestLine : public fake::FakeLine {
     if (onCarrierPoll) onCarrierPoll();
     return FakeLine::PortCarrierLost();
   }
+  // The next so many readiness checks answer no: a byte that arrives just after the door asked.
+  int hideReady = 0;
+  bool PortReceiveReady() override {
+    if (hideReady > 0) {
+      --hideReady;
+      return false;
+    }
+    return FakeLine::PortReceiveReady();
+  }
 };
 
 inline void WriteFile(const std::string& name, std::string_view contents) {

@@ -56,6 +56,16 @@ TEST_F(ShowFileTest, SysopKeyStopsAnInterruptibleDisplay) {
   EXPECT_TRUE(Sent().empty());
 }
 
+TEST_F(ShowFileTest, BlankArrivingJustAfterTheCheckStillEndsModeTwo) {
+  WriteFile("TITLE.ANS", "picture");
+  line.Type(" ");
+  line.hideReady = 1;
+  std::string name = "TITLE.ANS";
+  int64_t start = Now();
+  ShowFile(s, name, 2, 1);
+  EXPECT_LT(Now() - start, Sec(2));
+}
+
 TEST_F(ShowFileTest, NoAbortSendsAllAndTheWaitingQEndsModeTwo) {
   WriteFile("BIG.ANS", std::string(2000, '#'));
   line.Type("Q");
