@@ -127,7 +127,7 @@ class GameSessionTest : public ::testing::Test {
 
  private:
   std::string doorSys_ = [] {
-    std::ifstream in(std::string(GRHUNT_SAMPLES_DIR) + "/dropfiles/linux-bbs-doorsys/DOOR.SYS",
+    std::ifstream in(std::string(GRHUNT_SAMPLES_DIR) + "/linux-bbs-doorsys/DOOR.SYS",
                      std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }();
