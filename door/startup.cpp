@@ -47,25 +47,6 @@ void OpenCallerPort(Session& s) {
 
 namespace {
 
-// Lines end at CR, CR LF or a lone LF; a DOS end-of-file mark ends the text.
-std::vector<std::string> SplitLines(std::string_view text) {
-  if (size_t eof = text.find('\x1a'); eof != std::string_view::npos) text = text.substr(0, eof);
-  std::vector<std::string> lines;
-  std::string line;
-  for (size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c == '\r' || c == '\n') {
-      lines.push_back(line);
-      line.clear();
-      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    } else {
-      line += c;
-    }
-  }
-  if (!line.empty()) lines.push_back(line);
-  return lines;
-}
-
 void ReplaceFirst(std::string& text, std::string_view token, const std::string& value) {
   if (size_t at = text.find(token); at != std::string::npos) text.replace(at, token.size(), value);
 }
@@ -92,7 +73,7 @@ void ReadConfiguration(Session& s, const std::string& configPath) {
   std::optional<std::string> text = ReadWholeFile(s.paths.Resolve(configPath));
   if (!text) throw RunTimeError{53, 0};
   ConfigChannel& cfg = s.door.Config;
-  cfg.lines = SplitLines(*text);
+  cfg.lines = SplitDosLines(*text);
   cfg.next = 0;
   cfg.open = true;
   if (cfg.lines.size() < 4) {

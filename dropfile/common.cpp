@@ -141,24 +141,7 @@ std::string Resolved(const Session& s, std::string_view path) {
 }
 
 std::vector<std::string> SplitLines(std::string_view data, size_t maxLines) {
-  std::vector<std::string> lines;
-  std::string cur;
-  bool open = false;  // a line has begun and not ended yet
-  for (size_t i = 0; i < data.size() && lines.size() < maxLines; ++i) {
-    char c = data[i];
-    if (c == '\x1a') break;  // DOS end-of-file mark
-    if (c == '\r' || c == '\n') {
-      lines.push_back(std::move(cur));
-      cur.clear();
-      open = false;
-      if (c == '\r' && i + 1 < data.size() && data[i + 1] == '\n') ++i;
-    } else {
-      cur += c;
-      open = true;
-    }
-  }
-  if (open && lines.size() < maxLines) lines.push_back(std::move(cur));
-  return lines;
+  return SplitDosLines(data, maxLines);
 }
 
 std::string JoinLines(const std::vector<std::string>& lines) {

@@ -12,26 +12,6 @@ namespace {
 
 constexpr int kPageLines = 18;
 
-// The lines of a DOS text file: CR LF, a lone CR or a lone LF ends a line; an end-of-file mark
-// ends the text.
-std::vector<std::string> TextLines(std::string_view text) {
-  if (size_t eof = text.find('\x1A'); eof != std::string_view::npos) text = text.substr(0, eof);
-  std::vector<std::string> lines;
-  std::string line;
-  for (size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c == '\r' || c == '\n') {
-      lines.push_back(line);
-      line.clear();
-      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    } else {
-      line += c;
-    }
-  }
-  if (!line.empty()) lines.push_back(line);
-  return lines;
-}
-
 }  // namespace
 
 Screen MainMenu(Game& g) {
@@ -76,7 +56,7 @@ void ShowInstructions(Game& g) {
   Session& s = g.s;
   std::optional<std::string> text = ReadWholeFile(s.paths.Resolve("instruct.dat"));
   if (!text) throw RunTimeError{53, 0};
-  std::vector<std::string> lines = TextLines(*text);
+  std::vector<std::string> lines = SplitDosLines(*text);
   const std::string blank(54, ' ');
   size_t next = 0;
   do {

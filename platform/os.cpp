@@ -35,7 +35,7 @@ void KernelVersion(int& major, int& minor) {
 }
 
 bool FileExists(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   return !path.empty() && stat(path.c_str(), &st) == 0;
 }
 
@@ -44,7 +44,7 @@ bool CanRead(const std::string& path) {
   // O_NONBLOCK: a FIFO or a device with nobody behind it must not hang the door.
   int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return false;
-  struct stat st{};
+  struct stat st {};
   bool ok = fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
   close(fd);
   return ok;
@@ -53,7 +53,7 @@ bool CanRead(const std::string& path) {
 std::optional<std::string> ReadWholeFile(const std::string& path) {
   int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
-  struct stat st{};
+  struct stat st {};
   if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
     close(fd);
     return std::nullopt;
@@ -77,6 +77,27 @@ std::optional<std::string> ReadWholeFile(const std::string& path) {
   return out;
 }
 
+std::vector<std::string> SplitDosLines(std::string_view text, size_t maxLines) {
+  std::vector<std::string> lines;
+  std::string line;
+  bool open = false;  // a line has begun and not ended yet
+  for (size_t i = 0; i < text.size() && lines.size() < maxLines; ++i) {
+    char c = text[i];
+    if (c == '\x1a') break;
+    if (c == '\r' || c == '\n') {
+      lines.push_back(std::move(line));
+      line.clear();
+      open = false;
+      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    } else {
+      line += c;
+      open = true;
+    }
+  }
+  if (open && lines.size() < maxLines) lines.push_back(std::move(line));
+  return lines;
+}
+
 bool WriteFileAtomic(const std::string& path, std::string_view contents) {
   std::string dir = ".";
   std::string base = path;
@@ -95,7 +116,7 @@ bool WriteFileAtomic(const std::string& path, std::string_view contents) {
     return false;
   };
   // Keep the old file's permissions; a new file gets the usual ones.
-  struct stat st{};
+  struct stat st {};
   mode_t mode;
   if (stat(path.c_str(), &st) == 0) {
     mode = st.st_mode & 07777;
@@ -151,7 +172,7 @@ void InstallSignalHandlers() {
   if (g_hangupPipe[0] < 0) {
     if (pipe2(g_hangupPipe, O_NONBLOCK | O_CLOEXEC) != 0) g_hangupPipe[0] = g_hangupPipe[1] = -1;
   }
-  struct sigaction sa{};
+  struct sigaction sa {};
   sa.sa_handler = OnHangup;
   sigemptyset(&sa.sa_mask);
   sigaction(SIGHUP, &sa, nullptr);
@@ -160,9 +181,13 @@ void InstallSignalHandlers() {
   signal(SIGXFSZ, SIG_IGN);
 }
 
-bool HangupReceived() { return g_hangup.load(); }
+bool HangupReceived() {
+  return g_hangup.load();
+}
 
-int HangupFd() { return g_hangupPipe[0]; }
+int HangupFd() {
+  return g_hangupPipe[0];
+}
 
 void ClearHangupForTests() {
   g_hangup.store(false);
@@ -177,7 +202,8 @@ int RunCommandShell() {
   std::string shell = GetEnv("SHELL");
   if (shell.empty() || shell[0] != '/' || access(shell.c_str(), X_OK) != 0) shell = "/bin/sh";
   // The terminal's interrupt keys belong to the shell while it runs.
-  struct sigaction ignore{}, oldInt{}, oldQuit{};
+  struct sigaction ignore {
+  }, oldInt{}, oldQuit{};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   sigaction(SIGINT, &ignore, &oldInt);

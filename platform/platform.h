@@ -284,13 +284,16 @@ class DosPaths {
 // ---------------------------------------------------------------------------------------------
 // Operating system
 
-std::string GetEnv(const std::string& name);                      // "" when unset
-void KernelVersion(int& major, int& minor);                       // of the running kernel
-bool FileExists(const std::string& path);                         // after Resolve
-bool CanRead(const std::string& path);                            // open for reading and close
+std::string GetEnv(const std::string& name);  // "" when unset
+void KernelVersion(int& major, int& minor);   // of the running kernel
+bool FileExists(const std::string& path);     // after Resolve
+bool CanRead(const std::string& path);        // open for reading and close
 // Replaces the file whole: writes a temporary file beside it and renames it over the old one.
 // Returns false (and leaves the old file as it was) when anything fails.
 bool WriteFileAtomic(const std::string& path, std::string_view contents);
+// The lines of a DOS text file, at most maxLines: a line ends at CR, CR LF or a lone LF (files
+// written on Linux), and a DOS end-of-file mark (^Z) ends the text.
+std::vector<std::string> SplitDosLines(std::string_view text, size_t maxLines = SIZE_MAX);
 // Reads a whole file; nullopt when it cannot be read.
 std::optional<std::string> ReadWholeFile(const std::string& path);
 

@@ -40,23 +40,7 @@ ScoreLock::~ScoreLock() {
 }
 
 std::vector<std::string> SplitLines(std::string_view text) {
-  std::vector<std::string> lines;
-  std::string line;
-  bool open = false;  // text after the last line end
-  for (size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c == '\r' || c == '\n') {
-      lines.push_back(std::move(line));
-      line.clear();
-      open = false;
-      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    } else {
-      line += c;
-      open = true;
-    }
-  }
-  if (open) lines.push_back(std::move(line));
-  return lines;
+  return SplitDosLines(text);
 }
 
 int16_t FileErrorCode(int err) {
