@@ -92,11 +92,24 @@ Parsed ParseArguments(int argc, char** argv) {
   return p;
 }
 
+// --check has no sysop screen: what a real start would have shown there goes to stderr.
+void PrintLocalScreen(const grhunt::LocalConsole& console) {
+  const grhunt::ScreenModel& m = console.Model();
+  for (int row = 1; row <= grhunt::kScreenRows; ++row) {
+    std::string text;
+    for (int col = 1; col <= grhunt::kScreenCols; ++col)
+      text += static_cast<char>(m.At(row, col).ch);
+    text.erase(text.find_last_not_of(' ') + 1);
+    if (!text.empty()) std::fprintf(stderr, "%s\n", text.c_str());
+  }
+}
+
 bool CallerOnStdio(const grhunt::RunOptions& o, const std::string& commandLine) {
   if (o.port == "stdio") return true;
   if (!o.port.empty()) return false;
   std::string upper;
-  for (char c : commandLine) upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (char c : commandLine)
+    upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return upper.find("/FD") != std::string::npos && upper.find("LOCAL") == std::string::npos;
 }
 
@@ -156,8 +169,13 @@ int main(int argc, char** argv) {
       }
     } catch (const grhunt::ProgramEnd& end) {
       exitCode = end.exitCode;
+      if (check) PrintLocalScreen(console);
     } catch (const grhunt::RunTimeError& e) {
-      std::fprintf(stderr, "grhunt: run-time error %d at %d\n", e.code, e.location);
+      // Only --check gets here: a real run turns the error into the error trap.
+      PrintLocalScreen(console);
+      std::string message(grhunt::ErrorMessage(e.code));
+      std::fprintf(stderr, "grhunt: %s; a real start would log:\n%s\n", message.c_str(),
+                   grhunt::ErrorLogLine(e.code, e.location, clock->Local()).c_str());
       exitCode = 1;
     }
   }
