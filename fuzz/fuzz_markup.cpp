@@ -1,0 +1,80 @@
+// Display and its colour markup on fuzzed texts, colours, positions and switches. The input is
+// a series of calls, each 19 bytes of arguments and switches, then a length byte and the text.
+// After every call the tracked cursor lies on the caller's screen (rows 1-23, columns 1-80)
+// and the local console's cursor inside its window.
+#include <cstdlib>
+#include <cstring>
+
+#include "display/display.h"
+#include "fuzz/fuzz_support.h"
+#include "platform/fake/fake.h"
+
+namespace {
+
+using namespace grhunt;
+
+// Switches of one call.
+constexpr uint8_t kAnsi = 1, kColor = 2, kLocalDisplay = 4, kLocalMode = 8, kRawTextOnce = 16,
+                  kCaseVariable = 32;
+
+struct Reader {
+  const uint8_t* data;
+  size_t left;
+  uint8_t Byte() {
+    if (left == 0) return 0;
+    --left;
+    return *data++;
+  }
+  int16_t Small() { return static_cast<int8_t>(Byte()); }  // -128 to 127
+  int16_t Wide() {
+    uint16_t lo = Byte();
+    return static_cast<int16_t>(lo | Byte() << 8);
+  }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fake::FakePlatform p;
+  Session s(p.clock, p.console, p.line);
+  s.settings.DoorTitle = "Gearhunt";
+  s.caller.MinutesLeft = s.caller.MinutesLeftAtStart = 60;
+  Reader in{data, size};
+  while (in.left >= 20) {
+    const uint8_t how = in.Byte();
+    s.caller.AnsiEnabled = how & kAnsi;
+    s.caller.ColorEnabled = how & kColor;
+    s.caller.LocalDisplay = how & kLocalDisplay;
+    s.caller.LocalMode = how & kLocalMode;
+    s.RawTextOnce = how & kRawTextOnce;
+    int16_t fore = in.Small(), back = in.Small(), blink = in.Small(), beep = in.Small();
+    int16_t row = in.Wide(), col = in.Wide();
+    int16_t newline = in.Small(), centre = in.Small(), caseMode = in.Small(), markup = in.Small();
+    // Any tracked position, as another routine may have left it.
+    const bool setCursor = in.Byte() & 1;
+    const int16_t trackedRow = in.Wide(), trackedCol = in.Wide();
+    if (setCursor) {
+      s.CursorRow = trackedRow;
+      s.CursorCol = trackedCol;
+    }
+    size_t length = std::min<size_t>(in.Byte() * 8u, in.left);
+    std::string text(reinterpret_cast<const char*>(in.data), length);
+    in.data += length;
+    in.left -= length;
+
+    if (how & kCaseVariable)
+      Display(s, text, fore, back, blink, beep, row, col, newline, centre, caseMode, markup);
+    else
+      Display(s, std::string_view(text), fore, back, blink, beep, row, col, newline, centre,
+              caseMode, markup);
+
+    if (s.CursorCol < 1 || s.CursorCol > 80) fuzz::Fault("tracked column off the screen");
+    if (s.CursorRow < 1 || s.CursorRow > 23) fuzz::Fault("tracked row off the caller's screen");
+    const ScreenModel& m = p.console.Model();
+    if (m.Row() < m.WindowTop() || m.Row() > m.WindowBottom() || m.Col() < 1 ||
+        m.Col() > kScreenCols)
+      fuzz::Fault("local cursor outside the window");
+    if (s.RawTextOnce) fuzz::Fault("raw-text switch left on");
+  }
+  return 0;
+}
