@@ -73,6 +73,10 @@ void ReadDropFile(Session& s) {
     ConfigurationError(s);
   }
   Normalise(s.caller);
+  // A Linux BBS that relays the caller on standard input/output or a socket may still write the
+  // drop file of a local call (COM0:, port 0). The line named with --port carries the caller
+  // all the same; taking the call for local would leave him facing a silent door.
+  if (!s.options.port.empty()) s.caller.LocalMode = false;
 }
 
 bool WriteDropFile(Session& s) {

@@ -41,6 +41,32 @@ TEST_F(DropFileTest, ReaderChosenByTheEndOfThePath) {
   }
 }
 
+// Linux BBSes write COM0: (a local call) for a caller they relay on stdin/stdout; the line the
+// sysop names with --port is the caller's all the same.
+TEST_F(DropFileTest, LocalCallOnANamedLineStillTalksToTheCaller) {
+  struct {
+    const char* name;
+    std::string contents;
+  } files[] = {
+      {"DOOR.SYS", Crlf({"COM0:", "38400"})},
+      {"DORINFO1.DEF", Crlf({"BBS", "S", "S", "COM0"})},
+  };
+  struct {
+    const char* port;
+    bool local;
+  } lines[] = {{"", true}, {"stdio", false}, {"socket:5", false}, {"/dev/ttyS1", false}};
+  for (const auto& f : files) {
+    for (auto l : lines) {
+      SCOPED_TRACE(std::string(f.name) + " --port=" + l.port);
+      s.caller = {};
+      s.options.port = l.port;
+      Read(f.name, f.contents);
+      EXPECT_EQ(s.caller.LocalMode, l.local);
+      EXPECT_EQ(s.caller.ConnectSpeed, "LOCAL");  // the record keeps what the file said
+    }
+  }
+}
+
 TEST_F(DropFileTest, UnknownNameIsAConfigurationError) {
   Use("DOOR.CFG");
   EXPECT_EQ(ExitCodeOf([&] { ReadDropFile(s); }), 1);
