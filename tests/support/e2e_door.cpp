@@ -123,8 +123,10 @@ void NodeDir::Write(const std::string& name, std::string_view contents) const {
   std::ofstream(path_ + "/" + name, std::ios::binary) << contents;
 }
 
-DoorProcess::DoorProcess(const NodeDir& dir, Setup setup) {
-  logPath_ = dir.Path() + "/door-stderr.log";
+DoorProcess::DoorProcess(const NodeDir& dir, Setup setup) : DoorProcess(dir.Path(), setup) {}
+
+DoorProcess::DoorProcess(const std::string& cwd, Setup setup) {
+  logPath_ = setup.errorLog.empty() ? cwd + "/door-stderr.log" : setup.errorLog;
   // Everything the child needs is made before fork: it only calls async-signal-safe functions.
   std::vector<std::string> args = {setup.binary};
   args.insert(args.end(), setup.args.begin(), setup.args.end());
@@ -136,7 +138,19 @@ DoorProcess::DoorProcess(const NodeDir& dir, Setup setup) {
   int in = setup.in >= 0 ? setup.in : devNull;
   int out = setup.out >= 0 ? setup.out : devNull;
   int err = setup.err >= 0 ? setup.err : log;
-  std::string cwd = dir.Path();
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) {
+    std::string_view name(*e, std::string_view(*e).find('='));
+    bool replaced = std::any_of(setup.env.begin(), setup.env.end(), [&](const std::string& v) {
+      return v.size() > name.size() && v.compare(0, name.size(), name) == 0 &&
+             v[name.size()] == '=';
+    });
+    if (!replaced) env.emplace_back(*e);
+  }
+  env.insert(env.end(), setup.env.begin(), setup.env.end());
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
   pid_t parent = getpid();
 
   pid_ = fork();
@@ -158,7 +172,7 @@ DoorProcess::DoorProcess(const NodeDir& dir, Setup setup) {
     }
     signal(SIGPIPE, SIG_DFL);
     if (chdir(cwd.c_str()) != 0) _exit(125);
-    execv(argv[0], argv.data());
+    execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }
   if (devNull >= 0) close(devNull);
@@ -202,6 +216,10 @@ void DoorProcess::Signal(int sig) {
   if (!status_) kill(pid_, sig);
 }
 
+bool DoorProcess::GroupEmpty() const {
+  return kill(-pid_, 0) != 0 && errno == ESRCH;
+}
+
 std::string DoorProcess::ErrorOutput() const {
   std::ifstream in(logPath_, std::ios::binary);
   std::stringstream s;
@@ -225,9 +243,32 @@ bool Caller::WaitFor(std::string_view text, int timeoutMs) {
     if (n > 0) {
       Take(buf, static_cast<size_t>(n));
     } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+      closed_ = true;
       return false;  // the door closed its end
     }
   }
+}
+
+size_t Caller::Pump(int timeoutMs) {
+  size_t before = seen_.size();
+  int64_t deadline = NowMs() + timeoutMs;
+  bool got = false;
+  while (!closed_) {
+    int left = got ? 0 : static_cast<int>(std::max<int64_t>(deadline - NowMs(), 0));
+    pollfd p{fd_, POLLIN, 0};
+    int r = poll(&p, 1, left);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) break;
+    char buf[4096];
+    ssize_t n = read(fd_, buf, sizeof buf);
+    if (n > 0) {
+      Take(buf, static_cast<size_t>(n));
+      got = true;
+    } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+      closed_ = true;
+    }
+  }
+  return seen_.size() - before;
 }
 
 void Caller::Take(const char* data, size_t size) {

@@ -42,8 +42,12 @@ class DoorProcess {
     int in = -1, out = -1, err = -1;  // -1: /dev/null for in and out, a log file for err
     std::vector<int> inherit;         // passed on under the same numbers
     int controllingTty = -1;          // becomes the door's controlling terminal
+    std::vector<std::string> env;     // NAME=value, added to (or replacing) the test's own
+    std::string errorLog;             // where err goes when -1; default: door-stderr.log in cwd
   };
   DoorProcess(const NodeDir& dir, Setup setup);
+  // Started in cwd, a door directory that may serve several nodes.
+  DoorProcess(const std::string& cwd, Setup setup);
   ~DoorProcess();
   DoorProcess(const DoorProcess&) = delete;
   DoorProcess& operator=(const DoorProcess&) = delete;
@@ -52,6 +56,8 @@ class DoorProcess {
   // The waitpid status once the door has ended within timeoutMs, else nullopt.
   std::optional<int> WaitExit(int timeoutMs);
   void Signal(int sig);
+  // After the exit: nothing the door started is left in its process group.
+  bool GroupEmpty() const;
   // What the door wrote to its error output (when it went to the log file).
   std::string ErrorOutput() const;
 
@@ -70,6 +76,16 @@ class Caller {
   // True when text arrives (after the previous match) within timeoutMs.
   bool WaitFor(std::string_view text, int timeoutMs);
   void Send(std::string_view bytes);
+  // Takes in what arrives within timeoutMs (returning once something came and the line is
+  // momentarily empty); the number of bytes added to Seen.
+  size_t Pump(int timeoutMs);
+  // The door closed its end (EOF or an error on read).
+  bool Closed() const { return closed_; }
+  // Forgets what was seen, to keep a long call's memory small.
+  void ForgetSeen() {
+    seen_.clear();
+    matched_ = 0;
+  }
   // Everything received so far, telnet commands removed.
   const std::string& Seen() const { return seen_; }
   // Printable summary of the last bytes seen, for failure messages.
@@ -82,6 +98,7 @@ class Caller {
   std::string seen_;
   size_t matched_ = 0;
   std::string pendingCommand_;
+  bool closed_ = false;
 };
 
 // Milliseconds on the steady clock.
