@@ -35,9 +35,9 @@ constexpr int kMinutes = 60;
 // The door waits 2 seconds on its closing banner before the farewell.
 constexpr int64_t kExitWithinMs = 6000;
 
-const char* const kNames[kNodes] = {"Ann Able", "Bob Baker", "Cid Cole",  "Dee Dunn",
-                                    "Eve Ervin", "Fay Fox",  "Gus Gray",  "Hal Hunt",
-                                    "Ida Irwin", "Jon Judd", "Kay Kerr",  "Lee Lund"};
+const char* const kNames[kNodes] = {"Ann Able",  "Bob Baker", "Cid Cole", "Dee Dunn",
+                                    "Eve Ervin", "Fay Fox",   "Gus Gray", "Hal Hunt",
+                                    "Ida Irwin", "Jon Judd",  "Kay Kerr", "Lee Lund"};
 
 struct Call {
   int node = 0;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <optional>
 #include <regex>
 #include <sstream>
@@ -65,19 +66,57 @@ DropLines Lines(DropKind kind, int node, const std::string& name, int minutes) {
   DropLines d;
   switch (kind) {
     case DropKind::DoorSys:
-      d.given = {"COM1:",      "38400",      "8",        std::to_string(node),
-                 "38400",      "N",          "N",        "N",
-                 "N",          name,         "Testville", "555-1234",
-                 "555-1234",   "secret",     "100",      "5",
-                 "12/24/93",   std::to_string(minutes * 60), m,
-                 "GR",         "24",         "N",        "1",
-                 "1",          "12/31/99",   "1",        "Z",
-                 "0",          "0",          "0",        "9999",
-                 "01/01/70",   "C:\\BBS\\MAIN", "C:\\BBS\\GEN", "Sy Op",
-                 "Tester",     "00:00",      "Y",        "Y",
-                 "Y",          "7",          "0",        "01/01/95",
-                 "12:00",      "12:00",      "100",      "0",
-                 "0",          "0",          "none",     "0",
+      d.given = {"COM1:",
+                 "38400",
+                 "8",
+                 std::to_string(node),
+                 "38400",
+                 "N",
+                 "N",
+                 "N",
+                 "N",
+                 name,
+                 "Testville",
+                 "555-1234",
+                 "555-1234",
+                 "secret",
+                 "100",
+                 "5",
+                 "12/24/93",
+                 std::to_string(minutes * 60),
+                 m,
+                 "GR",
+                 "24",
+                 "N",
+                 "1",
+                 "1",
+                 "12/31/99",
+                 "1",
+                 "Z",
+                 "0",
+                 "0",
+                 "0",
+                 "9999",
+                 "01/01/70",
+                 "C:\\BBS\\MAIN",
+                 "C:\\BBS\\GEN",
+                 "Sy Op",
+                 "Tester",
+                 "00:00",
+                 "Y",
+                 "Y",
+                 "Y",
+                 "7",
+                 "0",
+                 "01/01/95",
+                 "12:00",
+                 "12:00",
+                 "100",
+                 "0",
+                 "0",
+                 "0",
+                 "none",
+                 "0",
                  "0"};
       d.writtenBack = d.given;
       d.writtenBack[16] = "12-24-93";  // the door keeps the date as MM-DD-YY
@@ -85,24 +124,61 @@ DropLines Lines(DropKind kind, int node, const std::string& name, int minutes) {
       break;
     case DropKind::Dorinfo: {
       auto [first, last] = SplitName(Upper(name));
-      d.given = {"PRAIRIE LIGHTS BBS", "SAM", "SYSOP",           "COM1", "38400 BAUD-R,N,8,1",
-                 "0",                  first, last,             "SPRINGFIELD, IL",
-                 "1",                  "30",  m,                "-1"};
+      d.given = {"PRAIRIE LIGHTS BBS",
+                 "SAM",
+                 "SYSOP",
+                 "COM1",
+                 "38400 BAUD-R,N,8,1",
+                 "0",
+                 first,
+                 last,
+                 "SPRINGFIELD, IL",
+                 "1",
+                 "30",
+                 m,
+                 "-1"};
       d.writtenBack = d.given;
       d.writtenBack[10] = " 30";  // the two numbers keep a blank in front
       d.writtenBack[11] = " " + kMinutesLeft;
       break;
     }
     case DropKind::CallInfo:
-      d.given = {name,         "4",          "Springfield, IL",   "30",
-                 m,            "COLOR",      "ROSEBUD",           "17",
-                 "2",          "14:05",      "14:05 03/15/24",    "ABCDEFGHIJKLMNOYZ",
-                 "1",          "100",        "100",               "10240",
-                 "217-555-0142", "03/15/24 14:07", "NOVICE",      "Ymodem",
-                 "03/10/24",   "42",         "24",                "808",
-                 "3",          "12",         "8  { Databits }",   "REMOTE",
-                 "COM1",       "07/04/70",   "19200",             "FALSE",
-                 "MNP/ARQ Connection", "03/15/24 14:07", std::to_string(node), "3"};
+      d.given = {name,
+                 "4",
+                 "Springfield, IL",
+                 "30",
+                 m,
+                 "COLOR",
+                 "ROSEBUD",
+                 "17",
+                 "2",
+                 "14:05",
+                 "14:05 03/15/24",
+                 "ABCDEFGHIJKLMNOYZ",
+                 "1",
+                 "100",
+                 "100",
+                 "10240",
+                 "217-555-0142",
+                 "03/15/24 14:07",
+                 "NOVICE",
+                 "Ymodem",
+                 "03/10/24",
+                 "42",
+                 "24",
+                 "808",
+                 "3",
+                 "12",
+                 "8  { Databits }",
+                 "REMOTE",
+                 "COM1",
+                 "07/04/70",
+                 "19200",
+                 "FALSE",
+                 "MNP/ARQ Connection",
+                 "03/15/24 14:07",
+                 std::to_string(node),
+                 "3"};
       d.writtenBack = d.given;
       d.writtenBack[4] = kMinutesLeft;
       d.writtenBack[8] = kMinutesUsed;  // counted from the logon time on line 11
@@ -244,11 +320,18 @@ std::map<std::string, std::string> BbsDir::Snapshot() const {
   return files;
 }
 
+std::unique_ptr<wiring::Pty> MakePty() {
+  // The pty's name comes from ttyname(), whose buffer threads share.
+  static std::mutex one;
+  std::lock_guard<std::mutex> hold(one);
+  return std::make_unique<wiring::Pty>();
+}
+
 LineEnd::LineEnd(LineKind kind) : kind_(kind) {
   if (kind == LineKind::TelnetSocket)
     tcp_ = std::make_unique<wiring::SocketPair>(true);
   else
-    pty_ = std::make_unique<wiring::Pty>();
+    pty_ = MakePty();
 }
 
 int LineEnd::CallerFd() const {
@@ -278,6 +361,13 @@ DoorProcess::Setup LineEnd::DoorSetup(const std::string& binary, const std::stri
       break;
   }
   return setup;
+}
+
+void LineEnd::ShrinkBuffers() {
+  if (!tcp_) return;
+  int small = 4096;
+  setsockopt(tcp_->line, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+  setsockopt(tcp_->peer, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
 }
 
 void LineEnd::DoorStarted() {

@@ -61,6 +61,9 @@ class BbsDir {
   std::map<int, Node> nodes_;
 };
 
+// A new pty pair; safe to call from several threads at once.
+std::unique_ptr<wiring::Pty> MakePty();
+
 // The test's end of one caller's line and how a door is started on it.
 class LineEnd {
  public:
@@ -72,6 +75,9 @@ class LineEnd {
   // --console mode ("none" unless a test gives the sysop a terminal of his own).
   DoorProcess::Setup DoorSetup(const std::string& binary, const std::string& config,
                                const std::string& console = "none");
+  // A socket with small buffers on both ends, so that a caller who stops reading holds up the
+  // door's sending at once (a pty line is left as it is).
+  void ShrinkBuffers();
   // Once the door runs: a BBS keeps no copy of a socket it handed over.
   void DoorStarted();
   // The caller goes: the pty master closes (the modem drops DCD) or the client disconnects.
