@@ -52,7 +52,8 @@ void StatusHelp(Session& s);
 
 void FixNameCase(std::string& name);
 void ProperCase(std::string& text);
-// Waits n seconds through the wait primitive (output is sent first).
+// Waits n seconds through the wait primitive (output is sent first); ends early when the
+// caller's line is hung up.
 void DelaySeconds(Session& s, int16_t n);
 // Waits up to n seconds; a local key ends it early (the key is taken). Returns true on a key.
 bool DelaySecondsOrKey(Session& s, int16_t n);

@@ -18,7 +18,20 @@ std::string UpToZero(const std::string& name) {
 void DelaySeconds(Session& s, int16_t n) {
   if (n <= 0) return;
   const int64_t deadline = s.clock.NowMs() + int64_t{n} * 1000;
-  while (s.clock.NowMs() < deadline) s.Sleep(deadline);
+  // A caller who hangs up during the pause ends it, so that the run ends at once instead of
+  // after the pause. The line wakes the wait for that until the caller types ahead: from then
+  // on it stays ready, and the rest of the pause is slept through without it.
+  bool watchLine = true;
+  while (s.clock.NowMs() < deadline) {
+    if (HangupReceived() || s.port->PortCarrierLost()) return;
+    if (watchLine && s.port->PortReceiveReady()) watchLine = false;
+    if (!watchLine) {
+      s.Sleep(deadline);
+      continue;
+    }
+    s.console.BeforeWait();
+    s.clock.WaitUntil(deadline, {s.port});
+  }
 }
 
 bool DelaySecondsOrKey(Session& s, int16_t n) {

@@ -96,6 +96,15 @@ TEST_F(DisplayTest, DelaySecondsWaitsVirtualTime) {
   EXPECT_EQ(p.line.PortReadByte(), 'x');
 }
 
+TEST_F(DisplayTest, DelaySecondsEndsWhenTheCallerHangsUp) {
+  p.line.HangUpAt(1500);
+  DelaySeconds(s, 3);
+  EXPECT_EQ(p.clock.NowMs(), 1500);
+  DelaySeconds(s, 2);  // gone before the pause: no pause at all
+  EXPECT_EQ(p.clock.NowMs(), 1500);
+  EXPECT_LE(p.clock.WaitCount(), 2);
+}
+
 TEST_F(DisplayTest, DelaySecondsOrKeyEndsOnALocalKey) {
   p.line.Type("caller", 100);  // stays queued and does not make the wait spin
   p.keys().Press('q', 1500);

@@ -244,8 +244,9 @@ TEST_F(InputLineTest, IdlePortResetsFallInTheirWindows) {
   };
   ReadKey(130);
   EXPECT_EQ(Text(), "-1");
-  // Seen after each 2-second pause: closed at 50, 52, 54 and 110, 112, 114.
-  EXPECT_EQ(closedAt, (std::vector<int32_t>{52, 54, 56, 112, 114, 116}));
+  // Closed at 50, 52, 54 and 110, 112, 114 (the 2-second pause after each close asks after
+  // the carrier too, so each close is seen when it happens).
+  EXPECT_EQ(closedAt, (std::vector<int32_t>{50, 52, 54, 110, 112, 114}));
   EXPECT_TRUE(line.IsOpen());
   EXPECT_TRUE(s.door.CarrierTrap);
 }
