@@ -290,7 +290,13 @@ void CheckIdleAndTime(Session& s, int32_t& lastKeyTime) {
     s.door.CarrierTrap = false;
     s.port->PortClose();
     DelaySeconds(s, 2);
-    OpenCallerPort(s);
+    try {
+      OpenCallerPort(s);
+    } catch (const RunTimeError&) {
+      // The line worked until the pause: one that cannot be opened again has been hung up
+      // meanwhile (a pty whose master went), and the caller's record still goes back.
+      CarrierLost(s);
+    }
     if (s.port->PortCarrierLost()) CarrierLost(s);
     s.door.CarrierTrap = true;
   }

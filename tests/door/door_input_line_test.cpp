@@ -251,6 +251,24 @@ TEST_F(InputLineTest, IdlePortResetsFallInTheirWindows) {
   EXPECT_TRUE(s.door.CarrierTrap);
 }
 
+// The caller hangs up while the line is closed for its idle reset: it cannot be opened again.
+class GoneInTheResetLine : public TestLine {
+ public:
+  using TestLine::TestLine;
+  void PortOpen(int16_t, int16_t&, int16_t, int16_t, int32_t, int16_t, bool) override {
+    throw RunTimeError{68, 0};
+  }
+};
+
+TEST_F(InputLineTest, LineGoneInTheIdleResetIsALostCarrier) {
+  GoneInTheResetLine gone(p.clock);
+  s.port = &gone;
+  EXPECT_EQ(Ends([&] { ReadKey(0); }), 0);
+  EXPECT_EQ(Now(), Sec(52));
+  EXPECT_NE(p.ScreenRow(10).find("Carrier lost ..."), std::string::npos) << p.ScreenRow(10);
+  EXPECT_FALSE(std::filesystem::exists("GTPOST.ERR")) << ReadFile("GTPOST.ERR");
+}
+
 TEST_F(InputLineTest, LocalRunHasNoPortReset) {
   s.caller.LocalMode = true;
   ReadKey(130);
