@@ -97,6 +97,10 @@ void DoorExit(Session& s, std::string_view how) {
   // The exit runs to its end: a carrier lost while it says goodbye changes nothing.
   s.door.CarrierTrap = false;
   s.door.Config.Close();
+  if (s.door.ChatActive) {
+    EndChat(s);
+    StatusLine(s);  // MinutesLeft with the chat's minutes given back
+  }
   if (ContainsNoCase(s.door.CommandLine, "LOCAL")) {
     s.console.SetColor(15, 0);
     s.console.Write("\r\nReturning you to DOS\r\n");

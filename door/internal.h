@@ -18,6 +18,11 @@ bool ContainsNoCase(std::string_view text, std::string_view word);
 // idle port reset.
 void OpenCallerPort(Session& s);
 
+// Ends the chat's hold on the record: its minutes go back to the caller (the chat does not count
+// against his time) and the local display is as it was before. Run by the chat's end and by
+// an exit from inside the chat (a hang-up, the sysop's F8).
+void EndChat(Session& s);
+
 // Seconds-of-day difference later - earlier, one day added when it comes out negative.
 int32_t SecondsSince(int32_t earlier, int32_t later);
 

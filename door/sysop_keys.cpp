@@ -79,13 +79,13 @@ void ToggleLocalDisplay(Session& s) {
 }
 
 void Chat(Session& s) {
-  bool localDisplay = s.caller.LocalDisplay;
+  s.door.ChatLocalDisplay = s.caller.LocalDisplay;
   s.caller.LocalDisplay = true;
   Interruption saved(s);
 
   ClearScreen(s, 0);
   Display(s, "Sysop CHAT active at " + ClockHHMM(s), 15, 0, 0, 0, 0, 0, 1, 0, 0, 0);
-  int16_t startMinute = MinuteOfDay(s);
+  s.door.ChatStartMinute = MinuteOfDay(s);
   s.door.ChatActive = true;
   s.CursorRow = 3;
   s.CursorCol = 1;
@@ -98,21 +98,27 @@ void Chat(Session& s) {
   NewLines(s, 2);
   Display(s, "Sysop CHAT ended at " + ClockHHMM(s), 15, 0, 0, 0, 0, 0, 1, 0, 0, 0);
 
-  // The chat does not count against the caller's time.
-  int32_t minutes = MinuteOfDay(s) - startMinute;
-  if (minutes < 0) minutes += 1440;
-  s.caller.TimeAdjust = static_cast<int16_t>(s.caller.TimeAdjust - minutes);
+  door_internal::EndChat(s);
   StatusLine(s);
-
-  s.door.ChatActive = false;
-  s.caller.LocalDisplay = localDisplay;
-  if (!localDisplay) {
+  if (!s.caller.LocalDisplay) {
     s.console.SetColor(7, 0);
     s.console.SetWindow(1, 25);
     s.console.ClearWindow();
   }
   saved.Restore(s);
 }
+
+}  // namespace
+
+void door_internal::EndChat(Session& s) {
+  int32_t minutes = MinuteOfDay(s) - s.door.ChatStartMinute;
+  if (minutes < 0) minutes += 1440;
+  s.caller.TimeAdjust = static_cast<int16_t>(s.caller.TimeAdjust - minutes);
+  s.door.ChatActive = false;
+  s.caller.LocalDisplay = s.door.ChatLocalDisplay;
+}
+
+namespace {
 
 void Shell(Session& s) {
   Interruption saved(s);

@@ -177,6 +177,10 @@ struct DoorState {
   bool CarrierTrap = false;
   bool InCarrierLost = false;
   bool ChatActive = false;
+  // While ChatActive: what the chat changed for its own time, for its end or an exit inside it
+  // to give back.
+  bool ChatLocalDisplay = false;
+  int16_t ChatStartMinute = 0;
   bool HelpShown = false;
   ConfigChannel Config;
 };

@@ -167,6 +167,19 @@ TEST_F(MidnightChatTest, ChatGivesItsMinutesBack) {
   EXPECT_TRUE(SentHas("\x1b[4;3f\x1b[1;33;40mt\x1b[0m\x1b[4;4f\x1b[1;33;40mhe game")) << Sent();
 }
 
+TEST_F(MidnightChatTest, HangUpInTheChatStillGivesItsMinutesAndTheLocalDisplayBack) {
+  s.caller.LocalDisplay = false;
+  p.keys().Press(keys::kF10, Sec(1));
+  line.Type("bye\r", Sec(2));
+  line.HangUpAt(Sec(150));  // 00:00
+  EXPECT_EQ(Ends([&] { ReadKey(0); }), 0);
+  EXPECT_EQ(Now(), Sec(150));
+  EXPECT_EQ(s.caller.TimeAdjust, -2);
+  EXPECT_EQ(s.caller.MinutesLeft, 60);  // as the drop file gets it back
+  EXPECT_FALSE(s.caller.LocalDisplay);
+  EXPECT_FALSE(s.door.ChatActive);
+}
+
 TEST_F(SysopKeyTest, ChatKeepsTheCallersLineAndLocalDisplay) {
   s.caller.LocalDisplay = false;
   line.Type("ab", Sec(1));
