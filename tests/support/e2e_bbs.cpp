@@ -1,6 +1,7 @@
 #include "tests/support/e2e_bbs.h"
 
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -257,6 +258,11 @@ void BbsDir::AddNode(int node, DropKind kind, const std::string& callerName, int
   Write(ConfigName(node),
         CrLf({dosPath, "Soak Test BBS", "Sy", "Op", std::to_string(crateChance)}));
   Write(DropFile(node), CrLf(Lines(kind, node, callerName, minutes).given));
+  struct stat st {};
+  if (stat((path_ + "/" + DropFile(node)).c_str(), &st) == 0) {
+    nodes_[node].inode = st.st_ino;
+    nodes_[node].modifiedNs = int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec;
+  }
 }
 
 std::string BbsDir::StoredName(int node) const {
@@ -267,7 +273,11 @@ std::string BbsDir::CheckWrittenBack(int node, int maxMinutesGone) const {
   const Node& n = nodes_.at(node);
   DropLines d = Lines(n.kind, node, n.name, n.minutes);
   std::string text = Read(DropFile(node));
-  if (text == CrLf(d.given)) return DropFile(node) + " was not written back";
+  struct stat st {};
+  if (stat((path_ + "/" + DropFile(node)).c_str(), &st) != 0) return DropFile(node) + " is gone";
+  if (st.st_ino == n.inode &&
+      int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec == n.modifiedNs)
+    return DropFile(node) + " was not written back";
   auto lines = CrLfLines(text);
   if (!lines) return DropFile(node) + " has a line not ended by CR LF";
   if (lines->size() != d.writtenBack.size())

@@ -55,6 +55,9 @@ class BbsDir {
     DropKind kind;
     std::string name;
     int minutes;
+    // The file as the BBS left it: a rewrite replaces it, even with the same bytes.
+    uint64_t inode = 0;
+    int64_t modifiedNs = 0;
   };
   void Write(const std::string& relative, const std::string& contents) const;
   std::string path_;

@@ -80,6 +80,14 @@ bool Player::Settle(int quietMs, int maxMs) {
   }
 }
 
+void Player::Listen(int ms) {
+  const int64_t deadline = NowMs() + ms;
+  for (int64_t left = ms; left > 0 && !line_.Closed(); left = deadline - NowMs()) {
+    line_.Pump(static_cast<int>(left));
+    Absorb();
+  }
+}
+
 bool Player::WaitForText(std::string_view text, int timeoutMs) {
   bool found = line_.WaitFor(text, timeoutMs);
   Absorb();

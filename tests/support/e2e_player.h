@@ -36,6 +36,8 @@ class Player {
   // Reads until the line has been quiet for quietMs after something came, or until maxMs passed
   // with nothing; true when something came.
   bool Settle(int quietMs, int maxMs);
+  // Reads whatever comes for ms.
+  void Listen(int ms);
   // Reads until the door sends text (from now on), or timeoutMs passes.
   bool WaitForText(std::string_view text, int timeoutMs);
   // Settles and looks until v shows or timeoutMs passes.
