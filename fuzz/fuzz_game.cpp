@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "dropfile/dropfile.h"
 #include "fuzz/fuzz_support.h"
 #include "game/game.h"
 #include "platform/fake/fake.h"
@@ -104,6 +105,23 @@ void Show(fake::FakePlatform& p, const char* end) {
   std::ofstream(file, std::ios::binary) << p.line.Sent();
 }
 
+// What the run left for the BBS: a DOOR.SYS it can read, with no more time than the caller had.
+void CheckWriteBack(const fuzz::ScratchDir& dir, int16_t minutesAtStart) {
+  fake::FakePlatform p;
+  Session s(p.clock, p.console, p.line);
+  std::string path = dir.PathOf("DOOR.SYS");
+  for (char& c : path)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  s.caller.DropFilePath = path;
+  try {
+    ReadDropFile(s);
+  } catch (...) {
+    fuzz::Fault("the DOOR.SYS written back cannot be read");
+  }
+  if (s.caller.UserName != "Ada Tester") fuzz::Fault("the caller's name changed");
+  if (s.caller.MinutesLeftAtStart > minutesAtStart) fuzz::Fault("the caller gained time");
+}
+
 void Script(fake::FakeLine& line, const uint8_t* data, size_t size) {
   int64_t at = 500;
   bool burst = false;
@@ -142,19 +160,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   dir.Write("DOOR.CFG", "DOOR.SYS\r\nFuzz BBS\r\nSam\r\nSysop\r\n\r\n\r\n4\r\n");
   dir.Write("DOOR.SYS", DoorSys(how));
   dir.Write("GRHUNT11.DAT", title);
-  dir.Write("INSTRUCT.DAT", instructions);
+  if (!(how & kNoInstructions)) dir.Write("INSTRUCT.DAT", instructions);
 
   fake::FakePlatform p(how & kNearMidnight ? LocalTime{1995, 6, 1, 23, 58, 0, 4}
                                            : LocalTime{1995, 6, 1, 12, 0, 0, 4});
   Session s(p.clock, p.console, p.line);
   s.door.CommandLine = "DOOR.CFG";
-  s.random.fixedSeed = how >> 4;
+  s.random.fixedSeed = how >> 5;
   p.line.AnswerAnsiProbe(!(how & kNoProbeAnswer));
   Script(p.line, data + 1, size - 1);
   try {
     GameMain(s);
   } catch (const ProgramEnd& end) {
     Show(p, ("exit " + std::to_string(end.exitCode)).c_str());
+    CheckWriteBack(dir, how & kTwoMinutes ? 2 : 45);
     return 0;
   } catch (const fake::WaitedForever&) {
     fuzz::Fault("the door waits for ever");
