@@ -19,11 +19,12 @@ namespace {
 using namespace grhunt;
 
 // Byte 0.
-constexpr uint8_t kNoProbeAnswer = 1;  // the caller's terminal does not answer the ANSI probe
-constexpr uint8_t kNoColor = 2;        // the BBS says the caller has no colour
-constexpr uint8_t kTwoMinutes = 4;     // two minutes left today
-constexpr uint8_t kNearMidnight = 8;   // the call starts at 23:58
-// Bits 4-7: the seed of every game.
+constexpr uint8_t kNoProbeAnswer = 1;    // the caller's terminal does not answer the ANSI probe
+constexpr uint8_t kNoColor = 2;          // the BBS says the caller has no colour
+constexpr uint8_t kTwoMinutes = 4;       // two minutes left today
+constexpr uint8_t kNearMidnight = 8;     // the call starts at 23:58
+constexpr uint8_t kNoInstructions = 16;  // INSTRUCT.DAT is missing
+// Bits 5-7: the seed of every game.
 
 constexpr uint8_t kBurst = 0xFC, kPauseSecond = 0xFD, kPauseHalfMinute = 0xFE,
                   kPauseTenMinutes = 0xFF;
