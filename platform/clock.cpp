@@ -30,6 +30,9 @@ class RealClock final : public Clock {
   }
 
   void WaitUntil(int64_t deadlineMs, std::initializer_list<WaitSource*> sources) override {
+    // Taken before the sources are asked: a hang-up that comes while they are asked (or
+    // while their output goes out) must still wake the poll below through the pipe.
+    const bool hungUp = HangupReceived();
     for (WaitSource* s : sources) s->BeforeWait();
     for (WaitSource* s : sources)
       if (s->InputReady()) return;
@@ -39,7 +42,7 @@ class RealClock final : public Clock {
     for (WaitSource* s : sources)
       if (int fd = s->PollFd(); fd >= 0) fds.push_back(pollfd{fd, POLLIN, 0});
     // Once a hang-up has been seen the pipe stays readable; the line reports the loss itself.
-    if (!HangupReceived()) fds.push_back(pollfd{HangupFd(), POLLIN, 0});
+    if (!hungUp) fds.push_back(pollfd{HangupFd(), POLLIN, 0});
     int timeout = -1;
     if (deadlineMs != kForever) {
       int64_t left = deadlineMs - now;

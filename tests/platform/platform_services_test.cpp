@@ -160,6 +160,25 @@ TEST(RealClockTest, HangupWakesAWait) {
   ClearHangupForTests();
 }
 
+// The caller hangs up just as the door starts to wait, after the line was last asked: the wait
+// must not sleep on to its deadline.
+TEST(RealClockTest, HangupWhileTheSourcesAreAskedStillWakesTheWait) {
+  struct HangsUpWhenAsked : WaitSource {
+    bool InputReady() override {
+      raise(SIGHUP);
+      return false;
+    }
+  } source;
+  InstallSignalHandlers();
+  ClearHangupForTests();
+  auto clock = MakeRealClock();
+  int64_t start = clock->NowMs();
+  clock->WaitUntil(start + 20000, {&source});
+  EXPECT_TRUE(HangupReceived());
+  EXPECT_LT(clock->NowMs() - start, 10000);
+  ClearHangupForTests();
+}
+
 TEST(KernelVersionTest, IsAtLeastThree) {
   int major = 0, minor = 0;
   KernelVersion(major, minor);
