@@ -1,0 +1,152 @@
+// The install as a sysop runs it: cmake --install into a prefix lays out the door, the kit for
+// a door directory and the guide, and a door directory made from that kit plays a call started
+// the way a Linux BBS starts a native door.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "tests/support/e2e_door.h"
+#include "tests/support/serial_wire.h"
+
+namespace grhunt {
+namespace {
+
+namespace fs = std::filesystem;
+using e2e::Caller;
+using e2e::DoorProcess;
+using e2e::NodeDir;
+
+std::string Slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+fs::path Source(const std::string& relative) {
+  return fs::path(GRHUNT_SOURCE_DIR) / relative;
+}
+
+bool Executable(const fs::path& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & S_IXUSR) &&
+         (st.st_mode & S_IXOTH);
+}
+
+// cmake --install of the build tree this test belongs to (grhunt is <build>/app/grhunt) into a
+// fresh prefix, removed again at the end.
+class InstalledPrefix {
+ public:
+  InstalledPrefix() {
+    char tmpl[] = "/tmp/grhunt-prefix-XXXXXX";
+    if (!mkdtemp(tmpl)) return;
+    path_ = tmpl;
+    fs::path build = fs::path(GRHUNT_BINARY).parent_path().parent_path();
+    std::string command = "cmake --install '" + build.string() + "' --prefix '" + path_ + "' >'" +
+                          path_ + ".log' 2>&1";
+    status_ = std::system(command.c_str());
+  }
+  ~InstalledPrefix() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+    fs::remove(path_ + ".log", ec);
+  }
+  InstalledPrefix(const InstalledPrefix&) = delete;
+  InstalledPrefix& operator=(const InstalledPrefix&) = delete;
+
+  bool Ok() const { return !path_.empty() && status_ == 0; }
+  std::string Log() const { return Slurp(path_ + ".log"); }
+  fs::path operator/(const std::string& relative) const { return fs::path(path_) / relative; }
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+  int status_ = -1;
+};
+
+TEST(Install, LaysOutTheDoorTheDoorDirectoryKitAndTheGuide) {
+  InstalledPrefix prefix;
+  ASSERT_TRUE(prefix.Ok()) << prefix.Log();
+
+  EXPECT_TRUE(Executable(prefix / "bin/grhunt"));
+  struct {
+    const char* installed;
+    const char* source;
+  } copies[] = {
+      {"share/grhunt/GRHUNT11.DAT", "data/GRHUNT11.DAT"},
+      {"share/grhunt/INSTRUCT.DAT", "data/INSTRUCT.DAT"},
+      {"share/grhunt/GUEST.SYS", "docs/examples/GUEST.SYS"},
+      {"share/doc/grhunt/SYSOP.md", "docs/SYSOP.md"},
+      {"share/doc/grhunt/README.md", "README.md"},
+  };
+  for (auto c : copies) {
+    SCOPED_TRACE(c.installed);
+    ASSERT_TRUE(fs::is_regular_file(prefix / c.installed));
+    std::string source = Slurp(Source(c.source));
+    EXPECT_FALSE(source.empty());
+    EXPECT_EQ(Slurp(prefix / c.installed), source);
+  }
+
+  // The start script is the one in the tree, told where this install put grhunt.
+  fs::path script = prefix / "share/grhunt/gearhunt.sh";
+  EXPECT_TRUE(Executable(script));
+  std::string expected = Slurp(Source("docs/examples/gearhunt.sh"));
+  const std::string defaultLine = "GRHUNT=${GRHUNT:-/opt/gearhunt/bin/grhunt}";
+  size_t at = expected.find(defaultLine);
+  ASSERT_NE(at, std::string::npos);
+  expected.replace(at, defaultLine.size(), "GRHUNT=${GRHUNT:-" + prefix.Path() + "/bin/grhunt}");
+  EXPECT_EQ(Slurp(script), expected);
+}
+
+// The installed kit copied into a node directory, the call started through the installed
+// start script the way a Linux BBS starts a native door: fds 0-2 one cooked pty, the door's
+// controlling terminal, the working directory somewhere else.
+TEST(Install, DoorDirectoryFromTheKitPlaysACallToItsEnd) {
+  InstalledPrefix prefix;
+  ASSERT_TRUE(prefix.Ok()) << prefix.Log();
+  NodeDir dir;
+  for (const auto& entry : fs::directory_iterator(prefix / "share/grhunt"))
+    fs::copy_file(entry.path(), fs::path(dir.Path()) / entry.path().filename(),
+                  fs::copy_options::overwrite_existing);
+  fs::copy_file(fs::path(dir.Path()) / "DOOR.CFG", fs::path(dir.Path()) / "NODE1.CFG");
+
+  wiring::Pty pty;
+  Caller caller(pty.master);
+  DoorProcess::Setup setup{dir.Path() + "/gearhunt.sh", {"1"}};
+  setup.in = setup.out = setup.err = pty.slave;
+  setup.controllingTty = pty.slave;
+  DoorProcess door("/", setup);
+
+  ASSERT_TRUE(caller.WaitFor("\x1b[6n", 10000)) << "no ANSI probe; seen: " << caller.Tail();
+  caller.Send("\x1b[24;80R");
+  ASSERT_TRUE(caller.WaitFor("Escape through the", 10000))
+      << "not the installed title picture; seen: " << caller.Tail();
+  caller.Send(" ");
+  ASSERT_TRUE(caller.WaitFor("Welcome to", 5000)) << caller.Tail();
+  caller.Send("Q");
+  ASSERT_TRUE(caller.WaitFor("to Continue", 5000)) << "no top ten; seen: " << caller.Tail();
+  caller.Send("\r");
+  ASSERT_TRUE(caller.WaitFor("Thank you for using", 5000)) << caller.Tail();
+
+  auto status = door.WaitExit(5000);
+  ASSERT_TRUE(status) << "the door still runs after its farewell";
+  ASSERT_TRUE(WIFEXITED(*status));
+  EXPECT_EQ(WEXITSTATUS(*status), 0);
+  EXPECT_NE(dir.Read("DOOR.SYS").find("\r\n12-24-93\r\n"), std::string::npos)
+      << "DOOR.SYS not written back:\n"
+      << dir.Read("DOOR.SYS");
+  for (const char* made : {"GRHUNT.BUL", "GRHUNT.BLT", "GRHUNTG.BLT"})
+    EXPECT_TRUE(fs::is_regular_file(fs::path(dir.Path()) / made)) << made;
+  EXPECT_FALSE(fs::exists(fs::path(dir.Path()) / "GTPOST.ERR")) << dir.Read("GTPOST.ERR");
+}
+
+}  // namespace
+}  // namespace grhunt
