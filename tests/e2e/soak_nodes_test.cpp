@@ -195,8 +195,9 @@ TEST(SoakNodes, TwelveNodesPlayAtOnceFromOneDoorDirectory) {
     SCOPED_TRACE("node " + std::to_string(c.node) + " (" + KindName(c.line) + ", " +
                  KindName(c.drop) + ")");
     EXPECT_EQ(c.failure, "");
-    ASSERT_TRUE(c.status) << "the door did not end within " << kExitWithinMs + 4000
+    EXPECT_TRUE(c.status) << "the door did not end within " << kExitWithinMs + 4000
                           << " ms of the farewell\nstderr: " << c.door->ErrorOutput();
+    if (!c.status) continue;
     EXPECT_TRUE(WIFEXITED(*c.status) && WEXITSTATUS(*c.status) == 0)
         << "status " << *c.status << "\nstderr: " << c.door->ErrorOutput();
     EXPECT_LT(c.exitMs, kExitWithinMs) << "from the last key to the door's end";
