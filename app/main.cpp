@@ -132,13 +132,21 @@ void PrintLocalScreen(const grhunt::LocalConsole& console) {
   }
 }
 
+std::string Upper(const std::string& text) {
+  std::string upper;
+  for (char c : text) upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return upper;
+}
+
+// LOCAL anywhere on the line makes a local run, as start-up reads it.
+bool IsLocalRun(const std::string& commandLine) {
+  return Upper(commandLine).find("LOCAL") != std::string::npos;
+}
+
 bool CallerOnStdio(const grhunt::RunOptions& o, const std::string& commandLine) {
   if (o.port == "stdio") return true;
   if (!o.port.empty()) return false;
-  std::string upper;
-  for (char c : commandLine)
-    upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return upper.find("/FD") != std::string::npos && upper.find("LOCAL") == std::string::npos;
+  return Upper(commandLine).find("/FD") != std::string::npos && !IsLocalRun(commandLine);
 }
 
 }  // namespace
@@ -168,6 +176,13 @@ int main(int argc, char** argv) {
   grhunt::TerminalConsoleParts parts;
   if (wantTerminal) parts = grhunt::MakeTerminalConsole();
   grhunt::LocalConsole console(std::move(parts.renderer), std::move(parts.keys));
+  if (!check && IsLocalRun(parsed.commandLine) && !console.HasTerminal()) {
+    // A local game is played on the sysop's terminal; without one it would sit unseen until
+    // the inactivity limit.
+    std::fputs("grhunt: LOCAL plays on this terminal, and there is none (or --console=none)\n",
+               stderr);
+    return 2;
+  }
 
   int exitCode = 0;
   {
