@@ -4,12 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <optional>
-#include <regex>
 #include <sstream>
 #include <stdexcept>
 
@@ -220,6 +221,16 @@ bool IsNumber(const std::string& text) {
   return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
 }
 
+// text has the form of pattern, where # stands for a digit.
+bool HasForm(const std::string& text, std::string_view pattern) {
+  if (text.size() != pattern.size()) return false;
+  for (size_t i = 0; i < text.size(); ++i)
+    if (pattern[i] == '#' ? !std::isdigit(static_cast<unsigned char>(text[i]))
+                          : text[i] != pattern[i])
+      return false;
+  return true;
+}
+
 }  // namespace
 
 BbsDir::BbsDir(const std::string& dataDir) {
@@ -409,15 +420,17 @@ TopTenFile ParseScoreFile(const std::string& text) {
     return f;
   }
   f.bulletinName = (*lines)[0];
-  static const std::regex place(R"(([ -])([0-9]+) ,(.*))");
+  // The score in print form (a blank or a minus, the digits, a blank), a comma, the name.
   for (size_t i = 1; i < lines->size(); ++i) {
-    std::smatch m;
-    if (!std::regex_match((*lines)[i], m, place)) {
-      f.error = "line " + std::to_string(i + 1) + " is not a score line: " + (*lines)[i];
+    const std::string& line = (*lines)[i];
+    size_t comma = line.find(" ,");
+    std::string digits = comma == std::string::npos ? "" : line.substr(1, comma - 1);
+    if (line.empty() || (line[0] != ' ' && line[0] != '-') || !IsNumber(digits)) {
+      f.error = "line " + std::to_string(i + 1) + " is not a score line: " + line;
       return f;
     }
-    int32_t score = std::atoi(m[2].str().c_str());
-    f.places.emplace_back(m[1] == "-" ? -score : score, m[3].str());
+    int32_t score = std::atoi(digits.c_str());
+    f.places.emplace_back(line[0] == '-' ? -score : score, line.substr(comma + 2));
   }
   return f;
 }
@@ -428,17 +441,15 @@ std::string CheckBulletins(const TopTenFile& scores, const std::string& plain,
   auto a = CrLfLines(ansi);
   if (!p || p->size() != 14) return "the plain bulletin is not 14 lines ended by CR LF";
   if (!a || a->size() != 14) return "the ANSI bulletin is not 14 lines ended by CR LF";
-  static const std::regex dateLine(
-      R"( {22}(Last updated on [0-9]{2}-[0-9]{2}-[0-9]{4} at [0-9]{2}:[0-9]{2}))");
-  std::smatch date;
-  if (!std::regex_match((*p)[1], date, dateLine)) return "plain line 2: " + (*p)[1];
+  const std::string date = (*p)[1].substr(std::min<size_t>(22, (*p)[1].size()));
+  if (!HasForm((*p)[1], std::string(22, ' ') + "Last updated on ##-##-#### at ##:##"))
+    return "plain line 2: " + (*p)[1];
 
   const std::string title = "Gearhunt Top Ten Scores";
   const std::string rule(79, '='), ansiRule(79, '\xCD');
   std::vector<std::string> wantPlain = {std::string(28, ' ') + title, (*p)[1], rule};
   std::vector<std::string> wantAnsi = {"\x1b[1;37;40m\x1b[28C" + title,
-                                       "\x1b[1;32;40m\x1b[22C" + date[1].str(),
-                                       "\x1b[1;33;40m" + ansiRule};
+                                       "\x1b[1;32;40m\x1b[22C" + date, "\x1b[1;33;40m" + ansiRule};
   for (size_t i = 0; i < scores.places.size(); ++i) {
     int n = static_cast<int>(i) + 1;
     std::string entry = " " + std::to_string(n) + ". " + scores.places[i].second;
