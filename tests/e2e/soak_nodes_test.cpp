@@ -261,9 +261,9 @@ TEST(SoakNodes, TwelveNodesPlayAtOnceFromOneDoorDirectory) {
 
   std::printf(
       "soak: %d doors, %.1f s, %d games, %d turns (%d waited out), highest level %d, %d scores "
-      "handed in, longest exit after the last key %lld ms\n",
+      "handed in, top ten from %d down to %d, longest exit after the last key %lld ms\n",
       kNodes, static_cast<double>(elapsedMs) / 1000, games, turns, slowTurns, maxLevel, handedIn,
-      static_cast<long long>(maxExitMs));
+      top.places.front().first, top.places.back().first, static_cast<long long>(maxExitMs));
   RecordProperty("games", games);
   RecordProperty("turns", turns);
   RecordProperty("max_exit_ms", static_cast<int>(maxExitMs));
