@@ -35,7 +35,10 @@ Pty::Pty() {
     throw std::runtime_error("openpty failed");
   fcntl(master, F_SETFD, FD_CLOEXEC);
   fcntl(slave, F_SETFD, FD_CLOEXEC);
-  path = ttyname(slave);
+  char name[128];
+  // ttyname()'s buffer is shared between threads; tests open ptys from several at once.
+  if (ttyname_r(slave, name, sizeof name) != 0) throw std::runtime_error("ttyname_r failed");
+  path = name;
 }
 
 Pty::~Pty() {
