@@ -186,12 +186,7 @@ void InputLine(Session& s, int16_t maxLen, int32_t waitLimit, int16_t echoFore, 
   int32_t redrawnSecond = -1;
   const int64_t limit = std::llabs(static_cast<int64_t>(waitLimit));
   while (true) {
-    CheckIdleAndTime(s, s.door.LastKeyTime);
-    int32_t now = SecondsOfDay(s);
-    if (now % 30 == 0 && redrawnSecond != now) {
-      StatusLine(s);
-      redrawnSecond = now;
-    }
+    const int32_t now = BeginWaitPass(s, redrawnSecond);
 
     CallerKey remote;
     if (!s.caller.LocalMode) {

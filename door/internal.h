@@ -34,6 +34,10 @@ struct WaitTimers {
   int32_t lastRedrawSecond = -1;  // second whose status redraw is done
 };
 int32_t SecondsToNextEvent(const Session& s, const WaitTimers& t);
+
+// The start of every pass of a waiting door: the inactivity and time checks, then the status
+// redraw on each 30-second boundary, once. Returns the second of day.
+int32_t BeginWaitPass(Session& s, int32_t& redrawnSecond);
 bool InPortResetWindow(int32_t idle);
 
 // Waits for a byte, a key or the next timer event. The second-of-day figures become a

@@ -34,12 +34,7 @@ void WaitForStopKey(Session& s) {
   s.door.LastKeyTime = SecondsOfDay(s);
   int32_t redrawnSecond = -1;
   while (true) {
-    CheckIdleAndTime(s, s.door.LastKeyTime);
-    int32_t now = SecondsOfDay(s);
-    if (now % 30 == 0 && redrawnSecond != now) {
-      StatusLine(s);
-      redrawnSecond = now;
-    }
+    const int32_t now = BeginWaitPass(s, redrawnSecond);
     bool came = false;
     if (!s.caller.LocalMode) {
       if (s.port->PortCarrierLost()) CarrierLost(s);

@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "display/display.h"
+#include "door/door.h"
 #include "door/internal.h"
 
 namespace grhunt::door_internal {
@@ -55,6 +57,16 @@ int32_t SecondsToNextEvent(const Session& s, const WaitTimers& t) {
 void WaitForNextEvent(Session& s, int64_t nowMs, const WaitTimers& t) {
   int32_t seconds = SecondsToNextEvent(s, t);
   if (seconds > 0) s.WaitForInput(nowMs + int64_t{seconds} * 1000);
+}
+
+int32_t BeginWaitPass(Session& s, int32_t& redrawnSecond) {
+  CheckIdleAndTime(s, s.door.LastKeyTime);
+  int32_t now = SecondsOfDay(s);
+  if (now % 30 == 0) {
+    if (redrawnSecond != now) StatusLine(s);
+    redrawnSecond = now;
+  }
+  return now;
 }
 
 bool InPortResetWindow(int32_t idle) {
