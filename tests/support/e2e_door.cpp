@@ -27,65 +27,66 @@ int64_t NowMs() {
   return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
-namespace {
+std::vector<std::string> DoorSysLines(int node, const std::string& name, int minutes) {
+  // On COM1 at 38400, colour on; lines 33 and 34 are set so that the whole 52-line file is
+  // written back.
+  return {
+      "COM1:",
+      "38400",
+      "8",
+      std::to_string(node),
+      "38400",
+      "N",
+      "N",
+      "N",
+      "N",
+      name,
+      "Testville",
+      "555-1234",
+      "555-1234",
+      "secret",
+      "100",
+      "5",
+      NodeDir::kLastCallDate,
+      std::to_string(minutes * 60),
+      std::to_string(minutes),
+      "GR",
+      "24",
+      "N",
+      "1",
+      "1",
+      "12/31/99",
+      "1",
+      "Z",
+      "0",
+      "0",
+      "0",
+      "9999",
+      "01/01/70",
+      "C:\\BBS\\MAIN",
+      "C:\\BBS\\GEN",
+      "Sy Op",
+      "Tester",
+      "00:00",
+      "Y",
+      "Y",
+      "Y",
+      "7",
+      "0",
+      "01/01/95",
+      "12:00",
+      "12:00",
+      "100",
+      "0",
+      "0",
+      "0",
+      "none",
+      "0",
+      "0",
+  };
+}
 
-// A caller with an hour left on COM1 at 38400, colour on; lines 33 and 34 are set so that the
-// whole 52-line file is written back.
-const char* const kDoorSys[] = {
-    "COM1:",
-    "38400",
-    "8",
-    "1",
-    "38400",
-    "N",
-    "N",
-    "N",
-    "N",
-    "Test Caller",
-    "Testville",
-    "555-1234",
-    "555-1234",
-    "secret",
-    "100",
-    "5",
-    NodeDir::kLastCallDate,
-    "3600",
-    "60",
-    "GR",
-    "24",
-    "N",
-    "1",
-    "1",
-    "12/31/99",
-    "1",
-    "Z",
-    "0",
-    "0",
-    "0",
-    "9999",
-    "01/01/70",
-    "C:\\BBS\\MAIN",
-    "C:\\BBS\\GEN",
-    "Sy Op",
-    "Tester",
-    "00:00",
-    "Y",
-    "Y",
-    "Y",
-    "7",
-    "0",
-    "01/01/95",
-    "12:00",
-    "12:00",
-    "100",
-    "0",
-    "0",
-    "0",
-    "none",
-    "0",
-    "0",
-};
-static_assert(std::size(kDoorSys) == 52);
+namespace {
 
 std::string CrLfLines(std::initializer_list<std::string_view> lines) {
   std::string out;
@@ -100,7 +101,7 @@ NodeDir::NodeDir() {
   if (!mkdtemp(tmpl)) throw std::runtime_error("mkdtemp failed");
   path_ = tmpl;
   std::string doorSys;
-  for (const char* line : kDoorSys) (doorSys += line) += "\r\n";
+  for (const std::string& line : DoorSysLines(1, "Test Caller", 60)) (doorSys += line) += "\r\n";
   Write("DOOR.SYS", doorSys);
   Write("DOOR.CFG", CrLfLines({"DOOR.SYS", "Test BBS", "Sy", "Op", "4"}));
   Write("GRHUNT11.DAT", std::string("\x1b[2J\x1b[1;1H") + kTitleText + "\r\n");

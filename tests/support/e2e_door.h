@@ -12,6 +12,10 @@
 
 namespace grhunt::e2e {
 
+// The 52 lines of the DOOR.SYS the end-to-end tests hand the door: a caller with minutes left on
+// the given node.
+std::vector<std::string> DoorSysLines(int node, const std::string& name, int minutes);
+
 // A temporary node directory: DOOR.CFG naming DOOR.SYS, a caller with an hour left, a small
 // title picture and instructions. Removed at destruction.
 class NodeDir {
