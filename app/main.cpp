@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/attach.h"
 #include "door/door.h"
 #include "dropfile/dropfile.h"
 #include "game/game.h"
@@ -38,6 +39,13 @@ constexpr const char* kUsage =
     "  --drive=X:DIR   map DOS drive X: in configuration and drop-file paths to\n"
     "                  DIR (may be given more than once); an unmapped drive letter\n"
     "                  is dropped.\n"
+    "  --attach=NODE   the sysop's console for a node that has no terminal of its\n"
+    "                  own (every caller on stdio or a socket, --console=none):\n"
+    "                  run in the door directory as the user the BBS runs doors\n"
+    "                  as (or root), it shows the node's screen with the status\n"
+    "                  rows and takes the sysop keys (F10 chat, F5 shell, F8 back\n"
+    "                  to the BBS, Home help). Ctrl-] detaches; the call goes on.\n"
+    "                  --attach alone lists the nodes running now.\n"
     "  --check         read the configuration and the drop file as a real start\n"
     "                  would, print what was read and the files a write-back would\n"
     "                  write, and exit without writing anything.\n"
@@ -79,6 +87,7 @@ struct Parsed {
   std::vector<std::pair<char, std::string>> drives;
   std::string commandLine;
   bool help = false;
+  std::optional<int> attach;  // -1: list the nodes
   std::string error;
 };
 
@@ -97,6 +106,13 @@ Parsed ParseArguments(int argc, char** argv) {
     };
     if (a == "--help") {
       p.help = true;
+    } else if (a == "--attach") {
+      p.attach = -1;
+    } else if (auto v = value("--attach")) {
+      if (v->empty() || v->size() > 5 || v->find_first_not_of("0123456789") != std::string::npos)
+        p.error = "--attach takes a node number, such as --attach=1";
+      else
+        p.attach = std::stoi(*v);
     } else if (a == "--check") {
       p.options.check = true;
     } else if (auto v = value("--port")) {
@@ -161,6 +177,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "grhunt: %s\n(grhunt --help tells how to run it)\n", parsed.error.c_str());
     return 2;
   }
+  if (parsed.attach) return grhunt::RunAttach(*parsed.attach);
   if (parsed.commandLine.empty()) {
     std::fputs(kUsage, stderr);
     return 2;
@@ -191,6 +208,7 @@ int main(int argc, char** argv) {
     auto none = grhunt::MakeNullLine();
     grhunt::Session session(*clock, console, *none);
     session.options = parsed.options;
+    session.options.offerConsoles = !check && !console.HasTerminal();
     session.makeLine = [](const grhunt::Session& s) {
       return grhunt::MakeCallerLine(s.options, s.caller, s.door.FossilMode);
     };
@@ -222,5 +240,6 @@ int main(int argc, char** argv) {
       exitCode = 1;
     }
   }
+  console.CallEnded(exitCode);
   return exitCode;
 }

@@ -31,8 +31,7 @@ struct RunTimeError {
 // The caller and the line, filled once at start-up, written back at exit.
 struct CallerRecord {
   // Identity
-  std::string UserName, FirstName, LastName, Alias, City, Password, HomePhone, DataPhone,
-      BirthDate;
+  std::string UserName, FirstName, LastName, Alias, City, Password, HomePhone, DataPhone, BirthDate;
   int16_t UserRecordNumber = 0;
   int32_t SecurityLevel = 0;
 
@@ -75,8 +74,8 @@ struct CallerRecord {
   std::string LastCallDate;
   int32_t Uploads = 0, Downloads = 0;
   std::string LastFileScanDate, ExpirationDate, UserComment;
-  int32_t DailyDownloadK = 0, DailyDownloadLimitK = 0, FilesToday = 0, UploadK = 0,
-          DownloadK = 0, MessagesLeft = 0;
+  int32_t DailyDownloadK = 0, DailyDownloadLimitK = 0, FilesToday = 0, UploadK = 0, DownloadK = 0,
+          MessagesLeft = 0;
 
   // Bookkeeping
   int16_t DropFileKind = 0;
@@ -104,8 +103,8 @@ struct CallerRecord {
     // DOOR.SYS
     std::string DoorSysBaud;
     int16_t DoorSysParity = 0;
-    std::string SecondsLeft, MainDirPath, GenDirPath, DoorSysSysopName, EventTime,
-        AnsiSupported, RecordLocking;
+    std::string SecondsLeft, MainDirPath, GenDirPath, DoorSysSysopName, EventTime, AnsiSupported,
+        RecordLocking;
     int16_t DefaultColor = 0, TimeCredits = 0;
     std::string LastCallTimeText;
     int32_t DailyFileLimit = 0;
@@ -120,12 +119,11 @@ struct CallerRecord {
     // CALLINFO.BBS
     std::string CallInfoLine10, CallInfoLine11;
     int32_t CallInfoLine16 = 0;
-    std::string LastCallDateText, CallInfoLine24, CallInfoLine27, CallInfoLine28,
-        CallInfoLine32, ConnectString, CallInfoLine34, CallInfoLine36;
+    std::string LastCallDateText, CallInfoLine24, CallInfoLine27, CallInfoLine28, CallInfoLine32,
+        ConnectString, CallInfoLine34, CallInfoLine36;
 
     // DORINFOx.DEF
-    std::string DorinfoSysopFirst, DorinfoSysopLast, DorinfoBaudLine, DorinfoLine6,
-        DorinfoLine13;
+    std::string DorinfoSysopFirst, DorinfoSysopLast, DorinfoBaudLine, DorinfoLine6, DorinfoLine13;
 
     // SFDOORS.DAT
     int32_t SfdoorsLine8 = 0;
@@ -187,9 +185,11 @@ struct DoorState {
 
 // Platform choices from the "--" options.
 struct RunOptions {
-  std::string port;            // --port: "", "stdio", "socket:N" or a device path
-  std::string console;         // --console: "", "none", "tty"
-  bool check = false;          // --check
+  std::string port;     // --port: "", "stdio", "socket:N" or a device path
+  std::string console;  // --console: "", "none", "tty"
+  bool check = false;   // --check
+  // The node has no sysop terminal: its console is offered to grhunt --attach.
+  bool offerConsoles = false;
 };
 
 // One uniform generator in [0, 1).
