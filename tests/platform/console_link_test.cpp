@@ -123,7 +123,9 @@ Cells CellsOf(const ScreenModel& m) {
   return cells;
 }
 
-std::string PayloadOf(const std::string& frame) { return frame.substr(link::kHeaderSize); }
+std::string PayloadOf(const std::string& frame) {
+  return frame.substr(link::kHeaderSize);
+}
 
 // The console's copy follows the door's screen through changed cells only.
 TEST(ConsoleFramesTest, ChangedCellsKeepTheConsolesCopyEqual) {

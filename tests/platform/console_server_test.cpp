@@ -12,8 +12,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <filesystem>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 
@@ -90,7 +90,8 @@ class TestConsole {
     return false;
   }
   // Reads until kind comes; applies screens to the copy.
-  bool Until(link::Kind want, const std::function<void()>& serve, std::string* payloadOut = nullptr) {
+  bool Until(link::Kind want, const std::function<void()>& serve,
+             std::string* payloadOut = nullptr) {
     link::Kind kind{};
     std::string payload;
     while (Next(kind, payload, serve)) {
@@ -116,7 +117,12 @@ class TestConsole {
 
 std::unique_ptr<ConsoleServer> Listen(const std::string& path) {
   std::string error;
-  auto server = MakeConsoleServer(path, [] { return link::NodeInfo{1, 42, "Hank Upton"}; }, error);
+  auto server = MakeConsoleServer(
+      path,
+      [] {
+        return link::NodeInfo{1, 42, "Hank Upton"};
+      },
+      error);
   EXPECT_TRUE(server) << error;
   return server;
 }
@@ -228,11 +234,14 @@ TEST(ConsoleServerTest, BadConsolesAreDroppedTheOthersStay) {
     clock_gettime(CLOCK_MONOTONIC, &a);
     serve();
     clock_gettime(CLOCK_MONOTONIC, &b);
-    longest = std::max<int64_t>(longest, (b.tv_sec - a.tv_sec) * 1000 + (b.tv_nsec - a.tv_nsec) / 1000000);
+    longest = std::max<int64_t>(longest,
+                                (b.tv_sec - a.tv_sec) * 1000 + (b.tv_nsec - a.tv_nsec) / 1000000);
     // The good console keeps reading.
     link::Kind kind{};
     std::string payload;
-    while (good.Next(kind, payload, [] {}, 0)) link::ApplyScreen(payload, good.screen);
+    while (good.Next(
+        kind, payload, [] {}, 0))
+      link::ApplyScreen(payload, good.screen);
     char buf[65536];
     while (recv(good.Fd(), buf, sizeof buf, MSG_DONTWAIT) > 0) {
     }
@@ -344,8 +353,7 @@ TEST(ConsoleServerTest, FatalSignalsRemoveTheSocket) {
     waitpid(pid, &status, 0);
     // A sanitizer build reports the fault its own way after the socket is gone.
     if (sig == SIGSEGV)
-      EXPECT_TRUE(WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) == 1))
-          << status;
+      EXPECT_TRUE(WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) == 1)) << status;
     else
       EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
     EXPECT_FALSE(fs::exists(fs::symlink_status(dir.Socket())));
