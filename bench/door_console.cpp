@@ -105,11 +105,11 @@ struct Usage {
 
 Usage Measure(pid_t pid) {
   Usage u;
-  // Nanoseconds on the CPU: finer than the clock ticks of /proc/PID/stat.
-  std::ifstream sched("/proc/" + std::to_string(pid) + "/schedstat");
-  long long ns = 0;
-  sched >> ns;
-  u.cpuMs = ns / 1e6;
+  // The process's CPU clock: finer than the clock ticks of /proc/PID/stat.
+  clockid_t cpu{};
+  timespec ts{};
+  if (clock_getcpuclockid(pid, &cpu) != 0 || clock_gettime(cpu, &ts) != 0) Fail("no CPU clock");
+  u.cpuMs = ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6;
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
   for (std::string line; std::getline(status, line);)
     if (line.rfind("voluntary_ctxt_switches:", 0) == 0) u.wakeUps = std::atol(line.c_str() + 24);
