@@ -2,12 +2,15 @@
 // Linux BBS runs the door, grhunt --attach in a tmux pane as the sysop's terminal.
 #include <gtest/gtest.h>
 #include <pwd.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -85,6 +88,10 @@ class AttachConsole : public ::testing::Test {
     for (const std::string& line : lines) doorSys << line << "\r\n";
     doorSys.close();
     DoorProcess::Setup setup{GRHUNT_BINARY, {"--port=stdio", "DOOR.CFG"}};
+    if (noRoomForFiles)  // every file write fails as on a full disk
+      setup = {
+          "/bin/sh",
+          {"-c", std::string("ulimit -f 0; exec ") + GRHUNT_BINARY + " --port=stdio DOOR.CFG"}};
     setup.in = setup.out = setup.err = pty.slave;
     setup.controllingTty = pty.slave;
     door = std::make_unique<DoorProcess>(dir, setup);
@@ -127,6 +134,7 @@ class AttachConsole : public ::testing::Test {
     return std::atoi(line.c_str());
   }
 
+  bool noRoomForFiles = false;
   NodeDir dir;
   wiring::Pty pty;
   Caller caller{pty.master};
@@ -207,6 +215,22 @@ TEST_F(AttachConsole, NoNodeAndAStaleNodeSayWhy) {
   std::string none = Shell("cd " + Quote(dir.Path()) + " && " + Attach("7") + "; echo EXIT=$?");
   EXPECT_NE(none.find("no door is running on node 7"), std::string::npos) << none;
   EXPECT_NE(none.find("EXIT=1"), std::string::npos) << none;
+  {
+    // What a killed door on node 5 left behind.
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::string stale = dir.Path() + "/GRHUNT5.SCK";
+    std::strncpy(addr.sun_path, stale.c_str(), sizeof addr.sun_path - 1);
+    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    close(fd);
+  }
+  std::string gone = Shell("cd " + Quote(dir.Path()) + " && " + Attach("5") + "; echo EXIT=$?");
+  EXPECT_NE(gone.find("the door on node 5 is gone"), std::string::npos) << gone;
+  EXPECT_NE(gone.find("EXIT=1"), std::string::npos) << gone;
+  std::string list = Shell("cd " + Quote(dir.Path()) + " && " + GRHUNT_BINARY + " --attach");
+  EXPECT_NE(list.find("Test Caller"), std::string::npos) << list;
+  EXPECT_EQ(list.find("    5 "), std::string::npos) << "a stale node is not listed; " << list;
   std::string elsewhere = Shell("cd / && " + Attach() + "; echo EXIT=$?");
   EXPECT_NE(elsewhere.find("run grhunt --attach in the door directory"), std::string::npos)
       << elsewhere;
@@ -258,6 +282,26 @@ TEST_F(AttachConsole, AConsoleOfAnotherUserIsRefused) {
   EXPECT_FALSE(door->WaitExit(0));
   caller.Send("Q");
   EXPECT_TRUE(CallerSees("Press")) << "the call goes on; " << CallerScreenText();
+}
+
+// The error trap ends the call too: the console sees the alert, hears the exit status, and the
+// socket goes.
+class AttachConsoleDiskFull : public AttachConsole {
+ protected:
+  AttachConsoleDiskFull() { noRoomForFiles = true; }
+};
+
+TEST_F(AttachConsoleDiskFull, AFailedWriteBackEndsTheConsoleWithTheDoorsStatus) {
+  TmuxPane console(dir.Path(), Attach());
+  ASSERT_TRUE(console.WaitFor("Welcome to")) << console.Screen();
+  console.Keys("F8");  // the write-back of the drop file fails
+  auto status = door->WaitExit(10000);
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << *status;
+  EXPECT_TRUE(console.WaitFor("the door's exit status 1")) << console.Screen();
+  EXPECT_NE(console.Screen().find("Aborting"), std::string::npos) << console.Screen();
+  EXPECT_TRUE(console.WaitFor("CONSOLE_EXIT=0")) << console.Screen();
+  EXPECT_FALSE(fs::exists(fs::symlink_status(dir.Path() + "/GRHUNT1.SCK")));
 }
 
 }  // namespace
