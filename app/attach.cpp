@@ -279,10 +279,8 @@ int RunAttach(int node) {
               term.renderer->Suspend();
               RunCommandShell();
               term.renderer->Resume();
-              if (!door.Send(link::Kind::ShellDone, {})) {
-                end = End::DoorGone;
-                running = false;
-              }
+              // A door that ended meanwhile has said so in frames still to be read.
+              door.Send(link::Kind::ShellDone, {});
               break;
             case link::Kind::Ended:
               if (payload.size() == 2)
@@ -312,10 +310,7 @@ int RunAttach(int node) {
             keys.clear();
           }
         }
-        if (!keys.empty() && !door.Send(link::Kind::Keys, keys)) {
-          end = End::DoorGone;
-          running = false;
-        }
+        if (!keys.empty()) door.Send(link::Kind::Keys, keys);  // a closed door is read below
         if (!running) break;
 
         int keyFd = term.keys->PollFd();

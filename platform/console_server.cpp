@@ -36,6 +36,7 @@ constexpr size_t kMaxKeysQueued = 64;
 // Read per console and pass, so that one busy console cannot keep the door from its caller.
 constexpr size_t kMaxReadPerPass = 16 * 1024;
 constexpr size_t kCells = kScreenRows * kScreenCols;
+constexpr int kEndGraceMs = 200;
 
 // ---- The socket's removal on fatal signals and at exit
 
@@ -210,18 +211,18 @@ class Server final : public ConsoleServer {
     std::string status;
     status += static_cast<char>(exitCode & 0xFF);
     status += static_cast<char>((exitCode >> 8) & 0xFF);
-    for (Console& c : consoles_) {
-      if (!c.reader.Attached()) continue;
-      Send(c, link::Frame(link::Kind::Ended, status));
-      // What the socket would not take now is given a moment: the closing screen is the
-      // console's last sight of the call. Never long, the caller has gone already.
-      int64_t waited = 0;
-      while (!c.gone && !c.backlog.empty() && waited < 200) {
-        pollfd p{c.fd, POLLOUT, 0};
-        poll(&p, 1, 20);
-        waited += 20;
-        Flush(c);
-      }
+    for (Console& c : consoles_)
+      if (c.reader.Attached()) Send(c, link::Frame(link::Kind::Ended, status));
+    // What the sockets would not take at once gets a moment, all consoles together: the
+    // closing screen is their last sight of the call. Never long; the caller has gone.
+    for (int waited = 0; waited < kEndGraceMs; waited += 20) {
+      std::vector<pollfd> fds;
+      for (Console& c : consoles_)
+        if (!c.gone && !c.backlog.empty()) fds.push_back({c.fd, POLLOUT, 0});
+      if (fds.empty()) break;
+      poll(fds.data(), fds.size(), 20);
+      for (Console& c : consoles_)
+        if (!c.backlog.empty()) Flush(c);
     }
   }
 

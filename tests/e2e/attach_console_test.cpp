@@ -192,6 +192,13 @@ TEST_F(AttachConsole, TheSysopWatchesGivesTimeChatsRunsAShellAndSendsTheCallerBa
   EXPECT_TRUE(console->WaitFor("CONSOLE_EXIT=0")) << console->Screen();
   EXPECT_FALSE(door->WaitExit(300)) << "detaching changes nothing for the caller";
 
+  {
+    // A console whose terminal closes goes away; the call goes on.
+    TmuxPane closing(dir.Path(), Attach());
+    ASSERT_TRUE(closing.WaitFor("Welcome to")) << closing.Screen();
+  }
+  EXPECT_FALSE(door->WaitExit(300)) << "a closed console's terminal changes nothing for the caller";
+
   // Two consoles at once, both watching; the second sends the caller back.
   console = std::make_unique<TmuxPane>(dir.Path(), Attach());
   TmuxPane second(dir.Path(), Attach());

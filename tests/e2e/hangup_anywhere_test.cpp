@@ -65,12 +65,13 @@ enum class Moment {
   LineReset,     // the idle re-initialisation of the line after 50 seconds without a key
   ConsoleMenu,   // the menu, with a sysop console attached
   ConsoleChat,   // the chat, opened from a sysop console
+  ConsoleShell,  // the sysop's shell, run in a console's terminal
 };
 const char* MomentName(Moment m) {
   static const char* const kNames[] = {
-      "probe", "title",      "unread output", "menu",         "turn",    "bolt",
-      "quit",  "play again", "one chance",    "instructions", "top ten", "closing banner",
-      "chat",  "line reset", "console menu",  "console chat"};
+      "probe", "title",      "unread output", "menu",         "turn",         "bolt",
+      "quit",  "play again", "one chance",    "instructions", "top ten",      "closing banner",
+      "chat",  "line reset", "console menu",  "console chat", "console shell"};
   return kNames[static_cast<int>(m)];
 }
 
@@ -120,6 +121,8 @@ class SysopTerminal {
   }
   int Slave() const { return pty_->slave; }
   void PressF10() { wiring::WriteAll(pty_->master, "\x1b[21~"); }
+  void PressF5() { wiring::WriteAll(pty_->master, "\x1b[15~"); }
+  void Type(std::string_view keys) { wiring::WriteAll(pty_->master, keys); }
   // Bytes the program on the terminal has drawn so far.
   size_t Drawn() const { return drawn_; }
   bool Restored() const {
@@ -177,6 +180,10 @@ bool PlayTo(HangupRun& r, Player& p, SysopTerminal* sysop, std::mt19937& rng,
       return true;
     case Moment::ConsoleMenu:
       return true;
+    case Moment::ConsoleShell:
+      sysop->PressF5();
+      if (!p.WaitForText("exited to DOS", 10000)) return fail("the console's F5 brought no shell");
+      return true;
     default:
       break;
   }
@@ -217,7 +224,8 @@ void PlayCall(HangupRun& r, const std::string& dataDir) {
   bbs.AddNode(1, drop, "Hank Upton", 60, 4);
   LineEnd end(r.line);
   std::unique_ptr<SysopTerminal> sysop;
-  const bool consoleRun = r.moment == Moment::ConsoleMenu || r.moment == Moment::ConsoleChat;
+  const bool consoleRun = r.moment == Moment::ConsoleMenu || r.moment == Moment::ConsoleChat ||
+                          r.moment == Moment::ConsoleShell;
   if (consoleRun) sysop = std::make_unique<SysopTerminal>();
   DoorProcess::Setup setup = end.DoorSetup(GRHUNT_BINARY, BbsDir::ConfigName(1),
                                            r.moment == Moment::Chat ? "tty" : "none");
@@ -246,7 +254,7 @@ void PlayCall(HangupRun& r, const std::string& dataDir) {
       DoorProcess::Setup cs{GRHUNT_BINARY, {"--attach=1"}};
       cs.in = cs.out = cs.err = sysop->Slave();
       cs.controllingTty = sysop->Slave();
-      cs.env = {"TERM=xterm", "LANG=C.UTF-8"};
+      cs.env = {"TERM=xterm", "LANG=C.UTF-8", "SHELL=/bin/sh"};
       cs.errorLog = std::string(log) + ".console";
       console = std::make_unique<DoorProcess>(bbs.Path(), cs);
       // Once it draws it has the door's screen (it draws after the greeting); a moment more
@@ -314,7 +322,9 @@ void PlayCall(HangupRun& r, const std::string& dataDir) {
   }
   if (r.status) r.groupEmpty = door.GroupEmpty();
   if (console) {
-    // The console shows the closing screen, says the call ended, gives the terminal back.
+    // The sysop leaves his shell after the call; the console then shows the closing screen,
+    // says the call ended, gives the terminal back.
+    if (r.moment == Moment::ConsoleShell) sysop->Type("exit\r");
     auto cs = console->WaitExit(3000);
     if (!cs)
       r.console = "the console still ran 3 seconds after the door";
@@ -370,7 +380,7 @@ std::vector<HangupRun> AllRuns() {
   add(Moment::LineReset, ways[0]);
   add(Moment::LineReset, ways[2]);
   add(Moment::LineReset, ways[5]);
-  for (int m = 0; m <= static_cast<int>(Moment::ConsoleChat); ++m) {
+  for (int m = 0; m <= static_cast<int>(Moment::ConsoleShell); ++m) {
     if (m == static_cast<int>(Moment::LineReset)) continue;
     for (const Way& w : ways) {
       // The sysop's terminal and a caller on stdin/stdout cannot share the door's terminal.
