@@ -39,12 +39,12 @@ constexpr const char* kUsage =
     "  --drive=X:DIR   map DOS drive X: in configuration and drop-file paths to\n"
     "                  DIR (may be given more than once); an unmapped drive letter\n"
     "                  is dropped.\n"
-    "  --attach=NODE   the sysop's console for a node that has no terminal of its\n"
-    "                  own (every caller on stdio or a socket, --console=none):\n"
-    "                  run in the door directory as the user the BBS runs doors\n"
-    "                  as (or root), it shows the node's screen with the status\n"
-    "                  rows and takes the sysop keys (F10 chat, F5 shell, F8 back\n"
-    "                  to the BBS, Home help). Ctrl-] detaches; the call goes on.\n"
+    "  --attach=NODE   the sysop's console for a node whose door has no terminal\n"
+    "                  of its own (a caller on stdio, --console=none): run in the\n"
+    "                  door directory as the user the BBS runs doors as (or\n"
+    "                  root), it shows the node's screen with the status rows\n"
+    "                  and takes the sysop keys (F10 chat, F5 shell, F8 back to\n"
+    "                  the BBS, Home help). Ctrl-] detaches; the call goes on.\n"
     "                  --attach alone lists the nodes running now.\n"
     "  --check         read the configuration and the drop file as a real start\n"
     "                  would, print what was read and the files a write-back would\n"
@@ -80,7 +80,8 @@ constexpr const char* kUsage =
     "Exit status: 0 after an orderly end (the caller quit, his time ran out, he\n"
     "was idle too long, the carrier was lost; --help; a --check that read\n"
     "everything); 1 for a failure logged in GTPOST.ERR, a configuration error or a\n"
-    "failed --check; 2 for bad options or an empty command line.\n";
+    "failed --check; 2 for bad options or an empty command line. --attach: 0 when\n"
+    "the call ended or the console detached, 1 when the node could not be reached.\n";
 
 struct Parsed {
   grhunt::RunOptions options;
