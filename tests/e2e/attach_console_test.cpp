@@ -162,6 +162,11 @@ TEST_F(AttachConsole, TheSysopWatchesGivesTimeChatsRunsAShellAndSendsTheCallerBa
     more = std::atoi(console->Row(25).substr(69, 4).c_str()) >= before + 4;
   EXPECT_TRUE(more) << console->Screen();
 
+  console->Keys("Home");
+  EXPECT_TRUE(console->WaitFor("Add Time")) << "the key help; " << console->Screen();
+  console->Keys("Home");
+  EXPECT_TRUE(console->WaitFor("HOME=Help")) << console->Screen();
+
   console->Keys("F10");
   ASSERT_TRUE(CallerSees("Sysop CHAT active")) << CallerScreenText();
   ASSERT_TRUE(console->WaitFor("Sysop CHAT active")) << console->Screen();
