@@ -72,6 +72,8 @@ void ArmRemoval(const std::string& path) {
     struct sigaction before {};
     sigaction(kFatalSignals[i], nullptr, &before);
     if (!(before.sa_flags & SA_SIGINFO) && before.sa_handler == SIG_IGN) continue;
+    // Armed already (a second server in one process): what came before stays the course.
+    if ((before.sa_flags & SA_SIGINFO) && before.sa_sigaction == RemoveOnSignal) continue;
     g_previous[i] = before;
     sigaction(kFatalSignals[i], &sa, nullptr);
   }
@@ -137,6 +139,10 @@ class Server final : public ConsoleServer {
 
   void Publish(const ScreenModel& model) override {
     Service();
+    SendChanges(model);
+  }
+
+  void SendChanges(const ScreenModel& model) {
     if (published_ && model.Version() == version_) return;
     std::array<Cell, kCells> now;
     for (size_t i = 0; i < kCells; ++i)
@@ -207,7 +213,8 @@ class Server final : public ConsoleServer {
   }
 
   void End(const ScreenModel& model, int exitCode) override {
-    Publish(model);
+    // No accepting or reading now: the run whose figures a greeting would tell is over.
+    SendChanges(model);
     std::string status;
     status += static_cast<char>(exitCode & 0xFF);
     status += static_cast<char>((exitCode >> 8) & 0xFF);
@@ -307,11 +314,12 @@ class Server final : public ConsoleServer {
       if (n > 0) {
         total += static_cast<size_t>(n);
         events.clear();
-        if (!c.reader.Feed(std::string_view(buf, static_cast<size_t>(n)), events)) {
+        bool ok = c.reader.Feed(std::string_view(buf, static_cast<size_t>(n)), events);
+        for (const auto& e : events) Take(c, e);
+        if (!ok) {
           c.gone = true;  // a console that breaks the protocol is dropped, the call goes on
           return;
         }
-        for (const auto& e : events) Take(c, e);
         continue;
       }
       if (n < 0 && errno == EINTR) continue;
