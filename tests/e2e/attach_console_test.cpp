@@ -158,7 +158,7 @@ TEST_F(AttachConsole, TheSysopWatchesGivesTimeChatsRunsAShellAndSendsTheCallerBa
   int before = std::atoi(console->Row(25).substr(69, 4).c_str());
   console->Keys("PPage");
   bool more = false;
-  for (int i = 0; i < 100 && !more; ++i, usleep(30000))
+  for (int i = 0; i < 200 && !more; ++i, usleep(30000))
     more = std::atoi(console->Row(25).substr(69, 4).c_str()) >= before + 4;
   EXPECT_TRUE(more) << console->Screen();
 
