@@ -2,10 +2,13 @@
 // Linux BBS runs the door, grhunt --attach in a tmux pane as the sysop's terminal.
 #include <gtest/gtest.h>
 #include <pwd.h>
+#include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -294,6 +297,46 @@ TEST_F(AttachConsole, AConsoleOfAnotherUserIsRefused) {
   EXPECT_FALSE(door->WaitExit(0));
   caller.Send("Q");
   EXPECT_TRUE(CallerSees("Press")) << "the call goes on; " << CallerScreenText();
+}
+
+// A console killed by a signal gives its terminal back as it found it; the call goes on and
+// the next console attaches.
+TEST_F(AttachConsole, AConsoleEndedByASignalRestoresItsTerminal) {
+  for (int sig : {SIGTERM, SIGINT, SIGQUIT}) {
+    SCOPED_TRACE(strsignal(sig));
+    wiring::Pty terminal;
+    winsize size{25, 80, 0, 0};
+    ioctl(terminal.slave, TIOCSWINSZ, &size);
+    termios before{};
+    tcgetattr(terminal.slave, &before);
+    DoorProcess::Setup setup{GRHUNT_BINARY, {"--attach=1"}};
+    setup.in = setup.out = setup.err = terminal.slave;
+    setup.controllingTty = terminal.slave;
+    setup.env = {"TERM=xterm", "LANG=C.UTF-8"};
+    char log[] = "/tmp/grhunt-console-log-XXXXXX";
+    close(mkstemp(log));
+    setup.errorLog = log;
+    DoorProcess console(dir.Path(), setup);
+    std::string drawn;
+    for (int64_t end = e2e::NowMs() + 5000;
+         drawn.find("Welcome") == std::string::npos && e2e::NowMs() < end;)
+      drawn += wiring::ReadQuiet(terminal.master, 50);
+    ASSERT_NE(drawn.find("Welcome"), std::string::npos) << "the console drew the menu";
+    termios during{};
+    tcgetattr(terminal.slave, &during);
+    EXPECT_EQ(during.c_lflag & (ICANON | ECHO), 0u) << "raw while it runs";
+    console.Signal(sig);
+    auto status = console.WaitExit(3000);
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == sig) << *status;
+    termios after{};
+    tcgetattr(terminal.slave, &after);
+    EXPECT_EQ(after.c_lflag, before.c_lflag);
+    EXPECT_EQ(after.c_iflag, before.c_iflag);
+    EXPECT_EQ(after.c_oflag, before.c_oflag);
+    unlink(log);
+  }
+  EXPECT_FALSE(door->WaitExit(0)) << "the call goes on";
 }
 
 // The error trap ends the call too: the console sees the alert, hears the exit status, and the
