@@ -29,7 +29,8 @@ namespace link = console_link;
 
 // Ctrl-]: the key that detaches, as telnet's escape.
 constexpr uint16_t kDetachKey = 0x1D;
-constexpr int kGreetingMs = 2000;
+// The door greets between its own pauses, the longest of which last a few seconds.
+constexpr int kGreetingMs = 10000;
 
 std::string Utf8(std::string_view cp437) {
   std::string out;
