@@ -57,7 +57,7 @@ TEST_F(MenuTest, EnterAndRRedrawTheMenuOtherKeysDoNot) {
   s.door.ArrowKeyWords = true;
   TypeIn("x", 100);
   TypeIn("\r", 200);
-  TypeIn("H", 300);  // the up-arrow word, not the high scores
+  TypeIn(std::string_view("\0H", 2), 300);  // a DOS terminal's up arrow, not the high scores
   TypeIn("r", 400);
   TypeIn("s", 500);
   EXPECT_EQ(MainMenu(g), Screen::NewGame);

@@ -156,7 +156,7 @@ TEST_F(GameRunTest, InstructionsAndHighScoresFromTheMenu) {
   line.On(title.substr(0, 40), " ");
   line.On(kMenuShown, "i");
   for (int page = 0; page < 5; ++page) line.On("Press <", "\r");
-  line.On(kMenuShown, "h");
+  line.On(kMenuShown, "H");  // Caps Lock on: a capital H is the letter
   line.On(kPressEnter, "\r");
   QuitAtTheMenuAndLeave();
 
