@@ -205,7 +205,8 @@ int main(int argc, char** argv) {
                      stdout);
         } else {
           grhunt::ReadDropFile(session);
-          std::fputs(grhunt::CheckReport(session).c_str(), stdout);
+          std::string report = grhunt::CheckReport(session);
+          std::fwrite(report.data(), 1, report.size(), stdout);
         }
         exitCode = 0;
       } else {
