@@ -222,6 +222,20 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "grhunt: %s; a real start would log:\n%s\n", message.c_str(),
                    grhunt::ErrorLogLine(e.code, e.location, clock->Local()).c_str());
       exitCode = 1;
+    } catch (...) {
+      // Not the door's own (the game's error trap takes every std::exception): the error
+      // trap all the same, so the run is logged and ends with the terminal restored.
+      exitCode = 1;
+      if (check) {
+        std::fputs("grhunt: an unexpected failure ended the check\n", stderr);
+      } else {
+        try {
+          grhunt::ErrorTrap(session, 0, grhunt::ExceptionErrorCode(std::current_exception()));
+        } catch (const grhunt::ProgramEnd& end) {
+          exitCode = end.exitCode;
+        } catch (...) {
+        }
+      }
     }
   }
   return exitCode;

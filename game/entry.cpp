@@ -45,6 +45,9 @@ void GameMain(Session& s) {
     RunScreens(g, StartUp(g));
   } catch (const RunTimeError& e) {
     ErrorTrap(s, e.location, e.code);
+  } catch (const std::exception&) {
+    // A library's failure (out of memory, a system call) is logged like the door's own.
+    ErrorTrap(s, 0, ExceptionErrorCode(std::current_exception()));
   }
 }
 

@@ -187,6 +187,39 @@ TEST_F(GameRunTest, ARunTimeErrorEndsTheRunThroughTheErrorLog) {
   EXPECT_FALSE(SentHas("Thank you for using")) << "no farewell and no write-back";
 }
 
+// A failure that is not the door's own (out of memory, a failed system call) still ends the run
+// through the error trap: logged, exit status 1.
+TEST_F(GameRunTest, AnyExceptionEndsTheRunThroughTheErrorLog) {
+  struct Case {
+    std::exception_ptr fault;
+    const char* logStart;
+  } cases[] = {
+      {std::make_exception_ptr(std::bad_alloc()), "Gatepost: ERROR #  7  in Line 0  ON "},
+      {std::make_exception_ptr(std::system_error(EIO, std::generic_category(), "poll")),
+       "Gatepost: ERROR #  57  in Line 0  ON "},
+      {std::make_exception_ptr(std::out_of_range("vector")),
+       "Gatepost: ERROR #  51  in Line 0  ON "},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(dir.Path() / "GTPOST.ERR");
+    fake::FakePlatform fp;
+    AnsweringCaller caller(fp.clock);
+    caller.AnswerAnsiProbe(true);
+    caller.On(title.substr(0, 40), " ");
+    caller.FailOn(kMenuShown, c.fault);
+    Session run(fp.clock, fp.console, caller);
+    run.door.CommandLine = "DOOR.CFG";
+    int exitCode = -1;
+    try {
+      GameMain(run);
+    } catch (const ProgramEnd& end) {
+      exitCode = end.exitCode;
+    }
+    EXPECT_EQ(exitCode, 1) << c.logStart;
+    EXPECT_EQ(dir.Read("GTPOST.ERR").rfind(c.logStart, 0), 0u) << dir.Read("GTPOST.ERR");
+  }
+}
+
 class GameStartTest : public GameSessionTest {};
 
 TEST_F(GameStartTest, ACallerWithoutAnsiIsSentBack) {
