@@ -42,7 +42,7 @@ class FakeLine : public CallerLine {
   explicit FakeLine(FakeClock& clock) : clock_(clock) {}
 
   // Script
-  void Type(std::string_view bytes, int64_t atMs = -1);     // -1: now / after the last
+  void Type(std::string_view bytes, int64_t atMs = -1);  // -1: now / after the last
   void TypeAfter(std::string_view bytes, int64_t delayMs);  // relative to the last scripted
   void HangUpAt(int64_t atMs);
   void AnswerAnsiProbe(bool on) { answerProbe_ = on; }  // answers ESC[6n with ESC[24;80R
@@ -56,8 +56,8 @@ class FakeLine : public CallerLine {
   bool Dtr() const { return dtr_; }
   int16_t OpenResult = 0x1954;  // what PortOpen reports in irqOrResult with FOSSIL
 
-  void PortOpen(int16_t port, int16_t& irqOrResult, int16_t dataBits, int16_t parity, int32_t speed,
-                int16_t handshake, bool useFossil) override;
+  void PortOpen(int16_t port, int16_t& irqOrResult, int16_t dataBits, int16_t parity,
+                int32_t speed, int16_t handshake, bool useFossil) override;
   void PortClose() override;
   void PortFlushInput() override;
   bool PortReceiveReady() override;

@@ -248,11 +248,9 @@ namespace {
 TEST(SplitDosLinesTest, LineEndsAndEndOfFileMark) {
   using V = std::vector<std::string>;
   EXPECT_EQ(SplitDosLines("a\r\nb\r\n"), (V{"a", "b"}));
-  EXPECT_EQ(SplitDosLines("a\nb"), (V{"a", "b"}));            // written on Linux, no last end
+  EXPECT_EQ(SplitDosLines("a\nb"), (V{"a", "b"}));          // written on Linux, no last end
   EXPECT_EQ(SplitDosLines("a\rb\r\r\n"), (V{"a", "b", ""}));  // lone CR, then an empty line
-  EXPECT_EQ(SplitDosLines("a\r\n\x1a"
-                          "junk\r\n"),
-            (V{"a"}));
+  EXPECT_EQ(SplitDosLines("a\r\n\x1a" "junk\r\n"), (V{"a"}));
   EXPECT_EQ(SplitDosLines("1\n2\n3\n4\n", 2), (V{"1", "2"}));
   EXPECT_EQ(SplitDosLines(""), V{});
 }
