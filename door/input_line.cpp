@@ -2,6 +2,7 @@
 // checks it runs while it waits.
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "display/display.h"
@@ -280,6 +281,7 @@ void CheckIdleAndTime(Session& s, int32_t& lastKeyTime) {
     DoorExit(s, "Y");
   }
   if (s.caller.MinutesLeft < 2) {
+    if (auto keep = std::exchange(s.door.BeforeTimeExpiredExit, nullptr)) keep();
     NewLines(s, 1);
     Display(s, std::string_view("Sorry, but your time has expired!"), 12, 0, 0, 1, 0, 0, 1, 1, 0,
             0);

@@ -40,6 +40,7 @@ class SysopTerminal {
     reader_.join();
   }
   int Slave() const { return pty_.slave; }
+  void Press(std::string_view keys) { wiring::WriteAll(pty_.master, keys); }
   // What reached the terminal after it was last given back (curses left the alternate screen).
   std::string AfterRestore() {
     std::string all = Seen();
@@ -121,6 +122,51 @@ INSTANTIATE_TEST_SUITE_P(
                       EndingCase{"AnsiRefusal", Ending::NoAnsi,
                                  "Gearhunt requires ANSI.SYS compatibility!"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The sysop takes five of the caller's six minutes while he plays (PgDn): the door ends the call
+// for his time, and the game's score has gone to the top ten first.
+TEST(SysopTakesTime, TheGameInPlayKeepsItsScore) {
+  NodeDir dir;
+  std::vector<std::string> lines = e2e::DoorSysLines(1, "Test Caller", 6);
+  lines[5] = "Y";
+  std::string doorSys;
+  for (const std::string& l : lines) (doorSys += l) += "\r\n";
+  std::ofstream(dir.Path() + "/DOOR.SYS", std::ios::binary) << doorSys;
+  SysopTerminal sysop;
+  wiring::Pty line;
+  Caller caller(line.master);
+  DoorProcess::Setup setup{GRHUNT_BINARY, {"--console=tty", "--port=" + line.path, "DOOR.CFG"}};
+  setup.in = setup.out = setup.err = sysop.Slave();
+  setup.controllingTty = sysop.Slave();
+  setup.env = {"TERM=xterm", "LANG=C.UTF-8"};
+  DoorProcess door(dir, setup);
+
+  ASSERT_TRUE(caller.WaitFor("\x1b[6n", 10000)) << caller.Tail();
+  caller.Send("\x1b[24;80R");
+  ASSERT_TRUE(caller.WaitFor(NodeDir::kTitleText, 10000)) << caller.Tail();
+  caller.Send(" ");
+  ASSERT_TRUE(caller.WaitFor("Welcome to", 5000)) << caller.Tail();
+  caller.Send("s");
+  ASSERT_TRUE(caller.WaitFor("Ammo:", 5000)) << caller.Tail();
+  ASSERT_FALSE(dir.Read("GRHUNT.BUL").size()) << "no top ten before the game ends";
+  sysop.Press("\x1b[6~");  // PgDn: five minutes less
+
+  auto status = door.WaitExit(20000);
+  ASSERT_TRUE(status) << "the door did not end; seen: " << caller.Tail();
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+  caller.Pump(200);
+  const std::string& seen = caller.Seen();
+  size_t timeOut = seen.find("Time is Out!");
+  size_t expired = seen.find("Sorry, but your time has expired!");
+  ASSERT_NE(timeOut, std::string::npos) << caller.Tail();
+  ASSERT_NE(expired, std::string::npos) << caller.Tail();
+  EXPECT_LT(timeOut, expired);
+  EXPECT_NE(seen.find("Thank you for using"), std::string::npos) << caller.Tail();
+  // The game's score was handed in: the top ten was written.
+  EXPECT_NE(dir.Read("GRHUNT.BUL").find("GRHUNT.BLT"), std::string::npos);
+  EXPECT_NE(dir.Read("GRHUNT.BLT").find("Gearhunt Top Ten Scores"), std::string::npos);
+  EXPECT_NE(dir.Read("DOOR.SYS").find("\r\n12-24-93\r\n"), std::string::npos) << "written back";
+}
 
 }  // namespace
 }  // namespace grhunt

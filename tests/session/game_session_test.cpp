@@ -134,6 +134,31 @@ TEST_F(GameRunTest, QuittingTheGameWithGHandsItsScoreToTheTopTen) {
   EXPECT_NE(ScoreFile().find(" 100 ,Jane Doe"), std::string::npos) << ScoreFile();
 }
 
+// The caller's BBS time runs out while he thinks over the quit question: the door ends the call
+// at under two minutes left, and the game's score still goes to the top ten first.
+TEST_F(GameRunTest, TimeRunningOutInAGameKeepsItsScore) {
+  WriteDoorSys({{18, "180"}, {19, "3"}});
+  s.random.fixedSeed = SeedFor(false);
+  line.On(title.substr(0, 40), " ");
+  line.On(kMenuShown, "s");
+  WalkToTheExit();
+  line.On(kAmmo50, "q");
+  line.On(kQuitQuestion, "");  // and no answer
+
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(line.StepsLeft(), 0u);
+  EXPECT_NE(ScoreFile().find(" 100 ,Jane Doe"), std::string::npos) << ScoreFile();
+  size_t timeOut = Sent().find("Time is Out!");
+  size_t expired = Sent().find("Sorry, but your time has expired!");
+  ASSERT_NE(timeOut, std::string::npos);
+  ASSERT_NE(expired, std::string::npos);
+  EXPECT_LT(timeOut, expired) << "the game's screen comes before the door's exit";
+  EXPECT_TRUE(SentHas("Thank you for using")) << "the door's farewell stays";
+  std::vector<std::string> doorSys = SplitAtLf(dir.Read("DOOR.SYS"));
+  ASSERT_GE(doorSys.size(), 19u);
+  EXPECT_EQ(doorSys[18], "1") << "DOOR.SYS written back with the minutes left";
+}
+
 TEST_F(GameRunTest, GameOverAnsweredNHandsTheScoreToTheTopTenOnTheWayOut) {
   s.random.fixedSeed = SeedFor(false);
   line.On(title.substr(0, 40), "x");
