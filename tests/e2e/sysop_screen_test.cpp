@@ -9,6 +9,7 @@
 #include <atomic>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "tests/support/e2e_door.h"
@@ -149,9 +150,15 @@ TEST(SysopTakesTime, TheGameInPlayKeepsItsScore) {
   caller.Send("s");
   ASSERT_TRUE(caller.WaitFor("Ammo:", 5000)) << caller.Tail();
   ASSERT_FALSE(dir.Read("GRHUNT.BUL").size()) << "no top ten before the game ends";
-  sysop.Press("\x1b[6~");  // PgDn: five minutes less
-
-  auto status = door.WaitExit(20000);
+  // PgDn takes five minutes. Pressed once the level is drawn and the turn waits for its key
+  // (a turn's start flushes keys typed ahead); pressed again should a slow machine still lose it.
+  std::optional<int> status;
+  for (int press = 0; press < 5 && !status; ++press) {
+    while (caller.Pump(300) > 0) {
+    }
+    sysop.Press("\x1b[6~");
+    status = door.WaitExit(4000);
+  }
   ASSERT_TRUE(status) << "the door did not end; seen: " << caller.Tail();
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
   caller.Pump(200);
