@@ -94,6 +94,60 @@ TEST(WriteFileAtomicTest, FullDiskLeavesOldFile) {
   EXPECT_EQ(std::distance(fs::directory_iterator(t.path()), fs::directory_iterator()), 1);
 }
 
+// A BBS links its own copy to the door's file: the link stays, the file it ends at changes.
+TEST(WriteFileAtomicTest, SymlinkChainKeepsTheLinks) {
+  TempDir t;
+  fs::create_directories(t.path() + "/bbs/text");
+  std::string target = t.path() + "/bbs/text/TOPTEN.TXT";
+  ASSERT_TRUE(WriteFileAtomic(target, "old\r\n"));
+  fs::create_symlink("bbs/text/TOPTEN.TXT", t.path() + "/middle.lnk");  // relative to its folder
+  fs::create_directories(t.path() + "/door");
+  fs::create_symlink(t.path() + "/middle.lnk", t.path() + "/door/GRHUNT.BLT");
+
+  ASSERT_TRUE(WriteFileAtomic(t.path() + "/door/GRHUNT.BLT", "new\r\n"));
+  EXPECT_TRUE(fs::is_symlink(t.path() + "/door/GRHUNT.BLT"));
+  EXPECT_TRUE(fs::is_symlink(t.path() + "/middle.lnk"));
+  EXPECT_EQ(*ReadWholeFile(target), "new\r\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator(t.path() + "/door"), fs::directory_iterator()), 1)
+      << "no temporary file left beside the link";
+  EXPECT_EQ(std::distance(fs::directory_iterator(t.path() + "/bbs/text"), fs::directory_iterator()),
+            1);
+}
+
+TEST(WriteFileAtomicTest, DanglingLinkCreatesItsTarget) {
+  TempDir t;
+  fs::create_symlink("GRHUNT.NEW", t.path() + "/GRHUNT.BLT");
+  ASSERT_TRUE(WriteFileAtomic(t.path() + "/GRHUNT.BLT", "list\r\n"));
+  EXPECT_TRUE(fs::is_symlink(t.path() + "/GRHUNT.BLT"));
+  EXPECT_EQ(*ReadWholeFile(t.path() + "/GRHUNT.NEW"), "list\r\n");
+}
+
+// A folder the door user may not create files in, holding a file he may write: written in
+// place. A child drops to an ordinary user, as root may create files anywhere.
+TEST(WriteFileAtomicTest, WritableFileInAClosedFolderIsWrittenInPlace) {
+  TempDir t;
+  chmod(t.path().c_str(), 0755);
+  std::string dir = t.path() + "/bbs";
+  std::string f = dir + "/GRHUNT.BLT";
+  fs::create_directories(dir);
+  ASSERT_TRUE(WriteFileAtomic(f, "an old and longer list\r\n"));
+  chmod(f.c_str(), 0666);
+  chmod(dir.c_str(), 0555);
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
+    if (WriteFileAtomic(dir + "/OTHER.BLT", "x")) _exit(4);  // no file can be made there
+    _exit(WriteFileAtomic(f, "new list\r\n") ? 0 : 2);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  chmod(dir.c_str(), 0755);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(*ReadWholeFile(f), "new list\r\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+}
+
 TEST(FakeClockTest, WaitsJumpToDeadlineOrScriptedInput) {
   fake::FakePlatform p({1995, 1, 15, 23, 59, 50, 0});
   // 180 virtual seconds pass in one wait.

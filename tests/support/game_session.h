@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <exception>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -27,6 +28,10 @@ class AnsweringCaller : public fake::FakeLine {
   void On(std::string cue, std::string keys, int64_t delayMs = 200) {
     steps_.push_back(Step{std::move(cue), std::move(keys), delayMs});
   }
+  // After cue, the line's next send fails with fault (a library's failure inside the run).
+  void FailOn(std::string cue, std::exception_ptr fault) {
+    steps_.push_back(Step{std::move(cue), {}, 0, std::move(fault)});
+  }
   size_t StepsLeft() const { return steps_.size(); }
 
   void PortSendString(std::string_view bytes) override {
@@ -38,8 +43,10 @@ class AnsweringCaller : public fake::FakeLine {
       size_t at = unseen_.find(step.cue);
       if (at == std::string::npos) break;
       unseen_.erase(0, at + step.cue.size());
+      std::exception_ptr fault = step.fault;
       Type(step.keys, clock_.NowMs() + step.delayMs);
       steps_.pop_front();
+      if (fault) std::rethrow_exception(fault);
     }
   }
 
@@ -47,6 +54,7 @@ class AnsweringCaller : public fake::FakeLine {
   struct Step {
     std::string cue, keys;
     int64_t delayMs;
+    std::exception_ptr fault = nullptr;
   };
   fake::FakeClock& clock_;
   std::deque<Step> steps_;
