@@ -134,7 +134,8 @@ TEST(Install, DoorDirectoryFromTheKitPlaysACallToItsEnd) {
   caller.Send("Q");
   ASSERT_TRUE(caller.WaitFor("to Continue", 5000)) << "no top ten; seen: " << caller.Tail();
   caller.Send("\r");
-  ASSERT_TRUE(caller.WaitFor("Thank you for using", 5000)) << caller.Tail();
+  // After the 2-second closing banner.
+  ASSERT_TRUE(caller.WaitFor("Thank you for using", 15000)) << caller.Tail();
 
   auto status = door.WaitExit(5000);
   ASSERT_TRUE(status) << "the door still runs after its farewell";

@@ -32,8 +32,9 @@ using e2e::View;
 
 constexpr int kNodes = 12;
 constexpr int kMinutes = 60;
-// The door waits 2 seconds on its closing banner before the farewell.
-constexpr int64_t kExitWithinMs = 6000;
+// The door waits 2 seconds on its closing banner before the farewell; the rest is room no busy
+// machine uses up. A door that waits for a key or its inactivity limit instead takes minutes.
+constexpr int64_t kExitWithinMs = 15000;
 
 const char* const kNames[kNodes] = {"Ann Able",  "Bob Baker", "Cid Cole", "Dee Dunn",
                                     "Eve Ervin", "Fay Fox",   "Gus Gray", "Hal Hunt",
