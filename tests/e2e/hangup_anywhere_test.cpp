@@ -25,6 +25,7 @@
 #include "tests/support/e2e_door.h"
 #include "tests/support/e2e_player.h"
 #include "tests/support/serial_wire.h"
+#include "tests/support/temp_dir.h"
 
 namespace grhunt {
 namespace {
@@ -217,10 +218,8 @@ void PlayCall(HangupRun& r, const std::string& dataDir) {
     setup.env = {"TERM=xterm", "LANG=C.UTF-8"};
   }
   if (r.moment == Moment::UnreadOutput) end.ShrinkBuffers();
-  char log[] = "/tmp/grhunt-hangup-log-XXXXXX";
-  int logFd = mkstemp(log);
-  if (logFd >= 0) close(logFd);
-  setup.errorLog = log;
+  const testing::TempDir logs("grhunt-hangup-log");
+  setup.errorLog = logs.PathOf("door.log");
   termios lineBefore{};
   if (end.DoorTty() >= 0) tcgetattr(end.DoorTty(), &lineBefore);
 
@@ -283,7 +282,6 @@ void PlayCall(HangupRun& r, const std::string& dataDir) {
   if (r.status) r.groupEmpty = door.GroupEmpty();
   if (!r.status || !WIFEXITED(*r.status) || WEXITSTATUS(*r.status) != 0)
     r.failure += "stderr: " + door.ErrorOutput();
-  unlink(log);
 
   r.leftovers = bbs.CheckWrittenBack(1, 1);
   if (bbs.Exists("GTPOST.ERR")) r.leftovers += "GTPOST.ERR: " + bbs.Read("GTPOST.ERR");

@@ -17,6 +17,7 @@
 #include "tests/support/e2e_bbs.h"
 #include "tests/support/e2e_door.h"
 #include "tests/support/e2e_player.h"
+#include "tests/support/temp_dir.h"
 
 namespace grhunt {
 namespace {
@@ -58,15 +59,8 @@ struct Call {
 
 // Where the doors' error output goes: outside the door directory, which must stay clean.
 struct LogDir {
-  LogDir() {
-    char tmpl[] = "/tmp/grhunt-soak-logs-XXXXXX";
-    if (mkdtemp(tmpl)) path = tmpl;
-  }
-  ~LogDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path, ec);
-  }
-  std::string path;
+  testing::TempDir dir{"grhunt-soak-logs"};
+  std::string path = dir.Path().string();
 };
 
 // One caller's whole call: probe, title, games until his playing time is up, then out through
