@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/game_fixture.h"
-#include "tests/support/game_temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace grhunt::testing {
 namespace {
@@ -90,7 +90,7 @@ class InstructionsTest : public GameTest {
     for (int i = 1; i <= n; ++i) text += "Line " + std::to_string(i) + "\r\n";
     return text;
   }
-  GameTempDir dir;
+  TempDir dir{"grhunt-game", TempDir::Cwd::Enter};
 };
 
 TEST_F(InstructionsTest, EighteenLinesToAPage) {

@@ -10,51 +10,37 @@
 
 #include "platform/fake/fake.h"
 #include "platform/platform.h"
+#include "tests/support/temp_dir.h"
 
 namespace grhunt {
 namespace {
 
 namespace fs = std::filesystem;
 
-class TempDir {
- public:
-  TempDir() {
-    char tmpl[] = "/tmp/grhunt-platform-XXXXXX";
-    path_ = mkdtemp(tmpl);
-  }
-  ~TempDir() { fs::remove_all(path_); }
-  const std::string& path() const { return path_; }
-  void Touch(const std::string& rel) {
-    fs::create_directories(fs::path(path_ + "/" + rel).parent_path());
-    std::ofstream(path_ + "/" + rel) << "x";
-  }
-
- private:
-  std::string path_;
-};
+using testing::TempDir;
 
 TEST(DosPathsTest, ResolvesDrivesBackslashesAndCase) {
-  TempDir t;
-  t.Touch("pcb/Main/pcboard.sys");
+  TempDir t{"grhunt-platform"};
+  t.Write("pcb/Main/pcboard.sys", "x");
   DosPaths paths;
-  paths.MapDrive('c', t.path() + "/");
-  EXPECT_EQ(paths.Resolve("C:\\PCB\\MAIN\\PCBOARD.SYS"), t.path() + "/pcb/Main/pcboard.sys");
-  EXPECT_EQ(paths.Resolve("c:/pcb/main/PCBOARD.SYS"), t.path() + "/pcb/Main/pcboard.sys");
+  paths.MapDrive('c', t.PathOf(""));
+  EXPECT_EQ(paths.Resolve("C:\\PCB\\MAIN\\PCBOARD.SYS"), t.PathOf("pcb/Main/pcboard.sys"));
+  EXPECT_EQ(paths.Resolve("c:/pcb/main/PCBOARD.SYS"), t.PathOf("pcb/Main/pcboard.sys"));
   // A new file keeps the name as given, in the directory that matched.
-  EXPECT_EQ(paths.Resolve("C:\\PCB\\MAIN\\NEW.TXT"), t.path() + "/pcb/Main/NEW.TXT");
+  EXPECT_EQ(paths.Resolve("C:\\PCB\\MAIN\\NEW.TXT"), t.PathOf("pcb/Main/NEW.TXT"));
   // A missing directory keeps the rest as given.
-  EXPECT_EQ(paths.Resolve("C:\\NOPE\\MAIN"), t.path() + "/NOPE/MAIN");
+  EXPECT_EQ(paths.Resolve("C:\\NOPE\\MAIN"), t.PathOf("NOPE/MAIN"));
   // An unmapped drive is dropped.
   EXPECT_EQ(paths.Resolve("D:\\X\\Y.SYS"), "/X/Y.SYS");
   // Linux paths pass through.
-  EXPECT_EQ(paths.Resolve(t.path() + "/PCB/MAIN/PCBOARD.SYS"), t.path() + "/pcb/Main/pcboard.sys");
+  EXPECT_EQ(paths.Resolve(t.PathOf("PCB/MAIN/PCBOARD.SYS")), t.PathOf("pcb/Main/pcboard.sys"));
 }
 
 TEST(DosPathsTest, RelativePathsMatchInCurrentDirectory) {
-  TempDir t;
-  t.Touch("grhunt.bul");
+  TempDir t{"grhunt-platform"};
+  t.Write("grhunt.bul", "x");
   fs::path old = fs::current_path();
-  fs::current_path(t.path());
+  fs::current_path(t.Path());
   DosPaths paths;
   EXPECT_EQ(paths.Resolve("GRHUNT.BUL"), "grhunt.bul");
   EXPECT_EQ(paths.Resolve("GTPOST.ERR"), "GTPOST.ERR");
@@ -62,8 +48,8 @@ TEST(DosPathsTest, RelativePathsMatchInCurrentDirectory) {
 }
 
 TEST(WriteFileAtomicTest, ReplacesWholeAndKeepsMode) {
-  TempDir t;
-  std::string f = t.path() + "/DOOR.SYS";
+  TempDir t{"grhunt-platform"};
+  std::string f = t.PathOf("DOOR.SYS");
   ASSERT_TRUE(WriteFileAtomic(f, "one\r\n"));
   chmod(f.c_str(), 0640);
   ASSERT_TRUE(WriteFileAtomic(f, "two\r\n"));
@@ -71,12 +57,12 @@ TEST(WriteFileAtomicTest, ReplacesWholeAndKeepsMode) {
   struct stat st {};
   stat(f.c_str(), &st);
   EXPECT_EQ(st.st_mode & 0777, 0640u);
-  EXPECT_EQ(std::distance(fs::directory_iterator(t.path()), fs::directory_iterator()), 1);
+  EXPECT_EQ(std::distance(fs::directory_iterator(t.Path()), fs::directory_iterator()), 1);
 }
 
 TEST(WriteFileAtomicTest, FullDiskLeavesOldFile) {
-  TempDir t;
-  std::string f = t.path() + "/DOOR.SYS";
+  TempDir t{"grhunt-platform"};
+  std::string f = t.PathOf("DOOR.SYS");
   ASSERT_TRUE(WriteFileAtomic(f, "old contents\r\n"));
   pid_t pid = fork();
   if (pid == 0) {
@@ -91,7 +77,7 @@ TEST(WriteFileAtomicTest, FullDiskLeavesOldFile) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_EQ(*ReadWholeFile(f), "old contents\r\n");
-  EXPECT_EQ(std::distance(fs::directory_iterator(t.path()), fs::directory_iterator()), 1);
+  EXPECT_EQ(std::distance(fs::directory_iterator(t.Path()), fs::directory_iterator()), 1);
 }
 
 // A BBS links its own copy to the door's file: the link stays, the file it ends at changes.
@@ -248,9 +234,11 @@ namespace {
 TEST(SplitDosLinesTest, LineEndsAndEndOfFileMark) {
   using V = std::vector<std::string>;
   EXPECT_EQ(SplitDosLines("a\r\nb\r\n"), (V{"a", "b"}));
-  EXPECT_EQ(SplitDosLines("a\nb"), (V{"a", "b"}));          // written on Linux, no last end
+  EXPECT_EQ(SplitDosLines("a\nb"), (V{"a", "b"}));            // written on Linux, no last end
   EXPECT_EQ(SplitDosLines("a\rb\r\r\n"), (V{"a", "b", ""}));  // lone CR, then an empty line
-  EXPECT_EQ(SplitDosLines("a\r\n\x1a" "junk\r\n"), (V{"a"}));
+  EXPECT_EQ(SplitDosLines("a\r\n\x1a"
+                          "junk\r\n"),
+            (V{"a"}));
   EXPECT_EQ(SplitDosLines("1\n2\n3\n4\n", 2), (V{"1", "2"}));
   EXPECT_EQ(SplitDosLines(""), V{});
 }

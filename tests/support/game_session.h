@@ -13,7 +13,7 @@
 
 #include "game/game.h"
 #include "platform/fake/fake.h"
-#include "tests/support/game_temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace grhunt::testing {
 
@@ -126,7 +126,7 @@ class GameSessionTest : public ::testing::Test {
     return n;
   }
 
-  GameTempDir dir;
+  TempDir dir{"grhunt-game", TempDir::Cwd::Enter};
   std::string title = ReadSourceFile("data/GRHUNT11.DAT");
   bool answerProbe = true;
   fake::FakePlatform p;
