@@ -209,21 +209,6 @@ int ListNodes() {
   return 0;
 }
 
-// The closing screen stays in the sysop's terminal once curses has given it back.
-void PrintScreen(const ScreenModel& model) {
-  std::vector<std::string> lines;
-  for (int row = 1; row <= kScreenRows; ++row) {
-    std::string text;
-    for (int col = 1; col <= kScreenCols; ++col) text += static_cast<char>(model.At(row, col).ch);
-    text.erase(text.find_last_not_of(' ') + 1);
-    lines.push_back(Utf8(text));
-  }
-  while (!lines.empty() && lines.back().empty()) lines.pop_back();
-  size_t first = 0;
-  while (first < lines.size() && lines[first].empty()) ++first;
-  for (size_t i = first; i < lines.size(); ++i) std::printf("%s\n", lines[i].c_str());
-}
-
 enum class End { CallEnded, Detached, TerminalGone, DoorGone, NotUnderstood };
 
 }  // namespace
@@ -337,7 +322,7 @@ int RunAttach(int node) {
   std::string n = std::to_string(node);
   switch (end) {
     case End::CallEnded:
-      PrintScreen(model);
+      // The closing screen stays in the terminal: the renderer leaves the last screen as lines.
       std::printf("grhunt: the call on node %s ended (the door's exit status %d).\n", n.c_str(),
                   exitStatus);
       return 0;

@@ -7,7 +7,12 @@ namespace grhunt {
 LocalConsole::LocalConsole(std::unique_ptr<Renderer> renderer, std::unique_ptr<KeySource> keys)
     : renderer_(std::move(renderer)), keys_(std::move(keys)) {}
 
-LocalConsole::~LocalConsole() = default;
+// The last words of a run (the farewell, "Returning you to DOS") come after the last wait:
+// they are drawn before the terminal is given back.
+LocalConsole::~LocalConsole() {
+  server_.reset();  // a run that did not say it ended: the consoles just lose the node
+  Present();
+}
 
 void LocalConsole::OfferToConsoles(std::unique_ptr<ConsoleServer> server) {
   server_ = std::move(server);

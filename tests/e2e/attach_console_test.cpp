@@ -23,6 +23,7 @@
 #include "tests/support/e2e_door.h"
 #include "tests/support/e2e_screen.h"
 #include "tests/support/serial_wire.h"
+#include "tests/support/temp_dir.h"
 
 namespace grhunt {
 namespace {
@@ -313,9 +314,8 @@ TEST_F(AttachConsole, AConsoleEndedByASignalRestoresItsTerminal) {
     setup.in = setup.out = setup.err = terminal.slave;
     setup.controllingTty = terminal.slave;
     setup.env = {"TERM=xterm", "LANG=C.UTF-8"};
-    char log[] = "/tmp/grhunt-console-log-XXXXXX";
-    close(mkstemp(log));
-    setup.errorLog = log;
+    const testing::TempDir logs("grhunt-console-log");
+    setup.errorLog = logs.PathOf("console.log");
     DoorProcess console(dir.Path(), setup);
     std::string drawn;
     for (int64_t end = e2e::NowMs() + 5000;
@@ -334,7 +334,6 @@ TEST_F(AttachConsole, AConsoleEndedByASignalRestoresItsTerminal) {
     EXPECT_EQ(after.c_lflag, before.c_lflag);
     EXPECT_EQ(after.c_iflag, before.c_iflag);
     EXPECT_EQ(after.c_oflag, before.c_oflag);
-    unlink(log);
   }
   EXPECT_FALSE(door->WaitExit(0)) << "the call goes on";
 }

@@ -20,6 +20,7 @@
 using namespace std::string_literals;
 
 #include "platform/platform.h"
+#include "tests/support/temp_dir.h"
 
 namespace grhunt {
 namespace {
@@ -27,18 +28,14 @@ namespace {
 namespace fs = std::filesystem;
 namespace link = console_link;
 
+// The door directory of one test.
 class SocketDir {
  public:
-  SocketDir() {
-    char tmpl[] = "/tmp/grhunt-console-XXXXXX";
-    path_ = mkdtemp(tmpl);
-  }
-  ~SocketDir() { fs::remove_all(path_); }
-  std::string Socket() const { return path_ + "/GRHUNT1.SCK"; }
-  const std::string& Path() const { return path_; }
+  std::string Socket() const { return dir_.PathOf("GRHUNT1.SCK"); }
+  std::string Path() const { return dir_.Path().string(); }
 
  private:
-  std::string path_;
+  testing::TempDir dir_{"grhunt-console"};
 };
 
 int Connect(const std::string& path) {
