@@ -143,6 +143,10 @@ class Server final : public ConsoleServer {
   }
 
   void SendChanges(const ScreenModel& model) {
+    if (Attached() == 0) {
+      published_ = false;  // nobody watches: the next console gets the whole screen anyway
+      return;
+    }
     if (published_ && model.Version() == version_) return;
     std::array<Cell, kCells> now;
     for (size_t i = 0; i < kCells; ++i)
