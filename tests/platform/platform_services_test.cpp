@@ -83,37 +83,37 @@ TEST(WriteFileAtomicTest, FullDiskLeavesOldFile) {
 // A BBS links its own copy to the door's file: the link stays, the file it ends at changes.
 TEST(WriteFileAtomicTest, SymlinkChainKeepsTheLinks) {
   TempDir t;
-  fs::create_directories(t.path() + "/bbs/text");
-  std::string target = t.path() + "/bbs/text/TOPTEN.TXT";
+  fs::create_directories(t.Path().string() + "/bbs/text");
+  std::string target = t.Path().string() + "/bbs/text/TOPTEN.TXT";
   ASSERT_TRUE(WriteFileAtomic(target, "old\r\n"));
-  fs::create_symlink("bbs/text/TOPTEN.TXT", t.path() + "/middle.lnk");  // relative to its folder
-  fs::create_directories(t.path() + "/door");
-  fs::create_symlink(t.path() + "/middle.lnk", t.path() + "/door/GRHUNT.BLT");
+  fs::create_symlink("bbs/text/TOPTEN.TXT", t.Path().string() + "/middle.lnk");  // relative to its folder
+  fs::create_directories(t.Path().string() + "/door");
+  fs::create_symlink(t.Path().string() + "/middle.lnk", t.Path().string() + "/door/GRHUNT.BLT");
 
-  ASSERT_TRUE(WriteFileAtomic(t.path() + "/door/GRHUNT.BLT", "new\r\n"));
-  EXPECT_TRUE(fs::is_symlink(t.path() + "/door/GRHUNT.BLT"));
-  EXPECT_TRUE(fs::is_symlink(t.path() + "/middle.lnk"));
+  ASSERT_TRUE(WriteFileAtomic(t.Path().string() + "/door/GRHUNT.BLT", "new\r\n"));
+  EXPECT_TRUE(fs::is_symlink(t.Path().string() + "/door/GRHUNT.BLT"));
+  EXPECT_TRUE(fs::is_symlink(t.Path().string() + "/middle.lnk"));
   EXPECT_EQ(*ReadWholeFile(target), "new\r\n");
-  EXPECT_EQ(std::distance(fs::directory_iterator(t.path() + "/door"), fs::directory_iterator()), 1)
+  EXPECT_EQ(std::distance(fs::directory_iterator(t.Path().string() + "/door"), fs::directory_iterator()), 1)
       << "no temporary file left beside the link";
-  EXPECT_EQ(std::distance(fs::directory_iterator(t.path() + "/bbs/text"), fs::directory_iterator()),
+  EXPECT_EQ(std::distance(fs::directory_iterator(t.Path().string() + "/bbs/text"), fs::directory_iterator()),
             1);
 }
 
 TEST(WriteFileAtomicTest, DanglingLinkCreatesItsTarget) {
   TempDir t;
-  fs::create_symlink("GRHUNT.NEW", t.path() + "/GRHUNT.BLT");
-  ASSERT_TRUE(WriteFileAtomic(t.path() + "/GRHUNT.BLT", "list\r\n"));
-  EXPECT_TRUE(fs::is_symlink(t.path() + "/GRHUNT.BLT"));
-  EXPECT_EQ(*ReadWholeFile(t.path() + "/GRHUNT.NEW"), "list\r\n");
+  fs::create_symlink("GRHUNT.NEW", t.Path().string() + "/GRHUNT.BLT");
+  ASSERT_TRUE(WriteFileAtomic(t.Path().string() + "/GRHUNT.BLT", "list\r\n"));
+  EXPECT_TRUE(fs::is_symlink(t.Path().string() + "/GRHUNT.BLT"));
+  EXPECT_EQ(*ReadWholeFile(t.Path().string() + "/GRHUNT.NEW"), "list\r\n");
 }
 
 // A folder the door user may not create files in, holding a file he may write: written in
 // place. A child drops to an ordinary user, as root may create files anywhere.
 TEST(WriteFileAtomicTest, WritableFileInAClosedFolderIsWrittenInPlace) {
   TempDir t;
-  chmod(t.path().c_str(), 0755);
-  std::string dir = t.path() + "/bbs";
+  chmod(t.Path().string().c_str(), 0755);
+  std::string dir = t.Path().string() + "/bbs";
   std::string f = dir + "/GRHUNT.BLT";
   fs::create_directories(dir);
   ASSERT_TRUE(WriteFileAtomic(f, "an old and longer list\r\n"));
