@@ -86,8 +86,7 @@ TEST(WriteFileAtomicTest, SymlinkChainKeepsTheLinks) {
   fs::create_directories(t.Path().string() + "/bbs/text");
   std::string target = t.Path().string() + "/bbs/text/TOPTEN.TXT";
   ASSERT_TRUE(WriteFileAtomic(target, "old\r\n"));
-  fs::create_symlink("bbs/text/TOPTEN.TXT",
-                     t.Path().string() + "/middle.lnk");  // relative to its folder
+  fs::create_symlink("bbs/text/TOPTEN.TXT", t.Path().string() + "/middle.lnk");  // relative to its folder
   fs::create_directories(t.Path().string() + "/door");
   fs::create_symlink(t.Path().string() + "/middle.lnk", t.Path().string() + "/door/GRHUNT.BLT");
 
@@ -95,12 +94,9 @@ TEST(WriteFileAtomicTest, SymlinkChainKeepsTheLinks) {
   EXPECT_TRUE(fs::is_symlink(t.Path().string() + "/door/GRHUNT.BLT"));
   EXPECT_TRUE(fs::is_symlink(t.Path().string() + "/middle.lnk"));
   EXPECT_EQ(*ReadWholeFile(target), "new\r\n");
-  EXPECT_EQ(
-      std::distance(fs::directory_iterator(t.Path().string() + "/door"), fs::directory_iterator()),
-      1)
+  EXPECT_EQ(std::distance(fs::directory_iterator(t.Path().string() + "/door"), fs::directory_iterator()), 1)
       << "no temporary file left beside the link";
-  EXPECT_EQ(std::distance(fs::directory_iterator(t.Path().string() + "/bbs/text"),
-                          fs::directory_iterator()),
+  EXPECT_EQ(std::distance(fs::directory_iterator(t.Path().string() + "/bbs/text"), fs::directory_iterator()),
             1);
 }
 
