@@ -141,6 +141,9 @@ class ScreenModel {
   std::array<uint16_t, kScreenRows * kScreenCols> Save() const;
   // Monotonic change counter, so a renderer can skip unchanged frames.
   uint64_t Version() const { return version_; }
+  // How often the window has scrolled; and whether the cursor waits to wrap at column 80.
+  uint64_t Scrolls() const { return scrolls_; }
+  bool PendingWrap() const { return pendingWrap_; }
 
  private:
   std::array<std::array<Cell, kScreenCols>, kScreenRows> cells_;
@@ -150,6 +153,7 @@ class ScreenModel {
   bool cursorVisible_ = true;
   bool pendingWrap_ = false;
   uint64_t version_ = 0;
+  uint64_t scrolls_ = 0;
   friend class AnsiInterpreter;
 };
 
@@ -262,8 +266,15 @@ struct TerminalConsoleParts {
 };
 TerminalConsoleParts MakeTerminalConsole();
 
-// CP437 byte to the Unicode character it shows.
+// CP437 byte to the Unicode character it shows (one table for the renderer and for callers
+// on UTF-8 terminals).
 char32_t Cp437ToUnicode(uint8_t b);
+// The byte that shows c, or -1 when code page 437 has none.
+int UnicodeToCp437(char32_t c);
+void AppendUtf8(std::string& out, char32_t c);
+// The bytes a caller's terminal obeys rather than shows: BEL, BS, TAB, LF, FF, CR and ESC.
+// Every other byte the door sends is a glyph.
+bool IsLineControl(uint8_t b);
 
 // ---------------------------------------------------------------------------------------------
 // DOS paths
