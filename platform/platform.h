@@ -107,6 +107,12 @@ struct Cell {
   uint8_t attr = 0x07;  // bits 0-3 fore, 4-6 back, 7 blink
   bool operator==(const Cell&) const = default;
 };
+// Whether two cells look the same: a blank shows its background (and blink, which some
+// terminals show as a bright background), not its foreground.
+inline bool LooksSame(const Cell& a, const Cell& b) {
+  if (a.ch == ' ' && b.ch == ' ') return (a.attr & 0xF0) == (b.attr & 0xF0);
+  return a == b;
+}
 
 // 80x25 cells, a text window, a cursor and the current attribute. Rows and columns from 1.
 class ScreenModel {

@@ -46,7 +46,10 @@ std::string Csi(int n, char final) {
 
 std::string Horizontal(int from, int to) {
   if (to == from) return {};
-  return to > from ? Csi(to - from, 'C') : Csi(from - to, 'D');
+  if (to > from) return Csi(to - from, 'C');
+  // Backspaces move left without erasing, a byte a column.
+  if (from - to <= 3) return std::string(static_cast<size_t>(from - to), '\b');
+  return Csi(from - to, 'D');
 }
 
 std::string Vertical(int from, int to) {
@@ -67,32 +70,30 @@ std::string Move(bool known, int row, int col, int toRow, int toCol) {
   return best;
 }
 
-// From the terminal's attribute to the cell's. Bright and blink go off only with a reset.
-// from is -1 while the terminal's colour is not known.
+// From the terminal's attribute to the cell's (from is -1 while the terminal's colour is not
+// known). Bright and blink go off only with a reset.
 std::string Recolour(int from, uint8_t to) {
   if (from == to) return {};
-  auto join = [](const std::vector<std::string>& params) {
-    std::string out = "\x1b[";
-    for (size_t i = 0; i < params.size(); ++i) out += (i ? ";" : "") + params[i];
-    return out + "m";
-  };
   const char fore = kPcToAnsi[to & 7], back = kPcToAnsi[(to >> 4) & 7];
-  std::vector<std::string> reset{"0"};
-  if (to & 0x08) reset.push_back("1");
-  if (to & 0x80) reset.push_back("5");
-  if ((to & 7) != 7) reset.push_back(std::string("3") + fore);
-  if ((to & 0x70) != 0) reset.push_back(std::string("4") + back);
-  std::string best = join(reset);
-  if (from >= 0 && (from & ~to & 0x88) == 0) {
-    std::vector<std::string> change;
-    if ((to & 0x08) && !(from & 0x08)) change.push_back("1");
-    if ((to & 0x80) && !(from & 0x80)) change.push_back("5");
-    if ((to & 7) != (from & 7)) change.push_back(std::string("3") + fore);
-    if ((to & 0x70) != (from & 0x70)) change.push_back(std::string("4") + back);
-    std::string candidate = join(change);
-    if (candidate.size() < best.size()) best = candidate;
-  }
-  return best;
+  std::string reset = "\x1b[0";
+  if (to & 0x08) reset += ";1";
+  if (to & 0x80) reset += ";5";
+  if ((to & 7) != 7) (reset += ";3") += fore;
+  if ((to & 0x70) != 0) (reset += ";4") += back;
+  reset += 'm';
+  if (from < 0 || (from & ~to & 0x88) != 0) return reset;
+  std::string change = "\x1b[";
+  auto add = [&](char a, char b) {
+    if (change.size() > 2) change += ';';
+    change += a;
+    if (b) change += b;
+  };
+  if ((to & 0x08) && !(from & 0x08)) add('1', 0);
+  if ((to & 0x80) && !(from & 0x80)) add('5', 0);
+  if ((to & 7) != (from & 7)) add('3', fore);
+  if ((to & 0x70) != (from & 0x70)) add('4', back);
+  change += 'm';
+  return change.size() < reset.size() ? change : reset;
 }
 
 }  // namespace
@@ -145,6 +146,7 @@ void CallerOutput::Clear(Pen pen) {
       termRow_ = termCol_ = 1;
       termKnown_ = true;
       termAttr_ = model_.Attr();
+      owed_ = false;
       scrollsAtStart_ = model_.Scrolls();
     } else {
       ToCaller(s_.caller.AnsiEnabled ? t : std::string("\f"));
@@ -219,7 +221,7 @@ void CallerOutput::ToCaller(std::string_view bytes) {
 void CallerOutput::StartLeanFallback() {
   if (fallback_) return;
   fallback_ = true;
-  Emit(pending_);
+  Emit(Owed() + pending_);
   pending_.clear();
   leanPrefix_.clear();
   bells_ = 0;
@@ -262,13 +264,26 @@ void CallerOutput::Flush() {
   if (!Lean()) return;
   if (fallback_) {
     fallback_ = false;
+    SyncedTerminal();
   } else if (!pending_.empty()) {
-    std::string changes = LeanChanges();
+    int attr = termAttr_, row = termRow_, col = termCol_;
+    bool known = termKnown_;
+    std::string changes = LeanChanges(attr, row, col, known);
+    std::string exact = Owed() + pending_;
     // A lean string is never longer than the exact one.
-    if (changes.size() < pending_.size())
+    if (changes.size() < exact.size()) {
       Emit(changes);
-    else
-      Emit(pending_);
+      // The terminal's colour and cursor stay where the changes left them, until exact bytes
+      // need the exact stream's.
+      termAttr_ = attr;
+      termRow_ = row;
+      termCol_ = col;
+      termKnown_ = known;
+      owed_ = true;
+    } else {
+      Emit(exact);
+      SyncedTerminal();
+    }
   } else {
     return;
   }
@@ -276,47 +291,92 @@ void CallerOutput::Flush() {
   leanPrefix_.clear();
   bells_ = 0;
   shown_ = model_;
-  termRow_ = model_.Row();
-  termCol_ = model_.Col();
-  termKnown_ = !model_.PendingWrap();
-  termAttr_ = model_.Attr();
+  startAttr_ = model_.Attr();
+  startRow_ = model_.Row();
+  startCol_ = model_.Col();
+  startWrap_ = model_.PendingWrap();
   scrollsAtStart_ = model_.Scrolls();
 }
 
-std::string CallerOutput::LeanChanges() {
+void CallerOutput::SyncedTerminal() {
+  termAttr_ = model_.Attr();
+  termRow_ = model_.Row();
+  termCol_ = model_.Col();
+  termKnown_ = !model_.PendingWrap();
+  owed_ = false;
+}
+
+// The lean stream leaves the terminal's colour and cursor as its last cell needed them; exact
+// bytes expect the ones the exact stream left.
+std::string CallerOutput::Owed() const {
+  if (!owed_) return {};
+  std::string out;
+  if (startWrap_ || !termKnown_ || termRow_ != startRow_ || termCol_ != startCol_)
+    out = Move(termKnown_, termRow_, termCol_, startRow_, startCol_);
+  return out + Recolour(termAttr_, startAttr_);
+}
+
+std::string CallerOutput::LeanChanges(int& attr, int& row, int& col, bool& known) {
   std::string out = leanPrefix_;
-  int row = termRow_, col = termCol_;
-  bool known = termKnown_;
-  int attr = termAttr_;
-  for (int r = 1; r <= kScreenRows; ++r) {
+  row = termRow_;
+  col = termCol_;
+  known = termKnown_;
+  auto fits = [&](const Cell& cell) {
+    return attr >= 0 && LooksSame(cell, Cell{cell.ch, static_cast<uint8_t>(attr)});
+  };
+  std::vector<std::pair<int, int>> changed;
+  for (int r = 1; r <= kScreenRows; ++r)
     for (int c = 1; c <= kScreenCols; ++c) {
       const Cell& want = model_.At(r, c);
-      if (want == shown_.At(r, c) || want == kUnwritten) continue;
-      if (!known || row != r || col != c) {
-        std::string move = Move(known, row, col, r, c);
-        // Rewriting a short unchanged stretch in the same colour is cheaper than a move.
-        if (known && row == r && col < c && c - col <= static_cast<int>(move.size())) {
-          bool same = true;
-          for (int k = col; k < c && same; ++k)
-            same = model_.At(r, k).attr == attr && model_.At(r, k) != kUnwritten;
-          if (same) {
-            move.clear();
-            for (int k = col; k < c; ++k) move += static_cast<char>(model_.At(r, k).ch);
-          }
-        }
-        out += move;
-      }
-      out += Recolour(attr, want.attr);
-      attr = want.attr;
-      out += static_cast<char>(want.ch);
-      row = r;
-      col = c + 1;
-      known = c < kScreenCols;
+      if (!LooksSame(want, shown_.At(r, c)) && want != kUnwritten) changed.emplace_back(r, c);
     }
+  for (size_t i = 0; i < changed.size(); ++i) {
+    const auto [r, c] = changed[i];
+    const Cell& want = model_.At(r, c);
+    if (!known || row != r || col != c) {
+      std::string move = Move(known, row, col, r, c);
+      // Rewriting a short unchanged stretch in the same colour is cheaper than a move.
+      if (known && row == r && col < c && c - col <= static_cast<int>(move.size())) {
+        bool same = true;
+        for (int k = col; k < c && same; ++k)
+          same = model_.At(r, k) != kUnwritten && fits(model_.At(r, k));
+        if (same) {
+          move.clear();
+          for (int k = col; k < c; ++k) move += static_cast<char>(model_.At(r, k).ch);
+        }
+      }
+      out += move;
+    }
+    if (!fits(want)) {
+      uint8_t to = want.attr;
+      if (want.ch == ' ' && attr >= 0) {
+        // A blank needs only its background: take the foreground that costs least, counting
+        // the change the next glyph will need.
+        int next = -1;
+        for (size_t j = i + 1; j < changed.size() && next < 0; ++j) {
+          const Cell& later = model_.At(changed[j].first, changed[j].second);
+          if (later.ch != ' ') next = later.attr;
+        }
+        auto cost = [&](uint8_t pen) {
+          size_t n = Recolour(attr, pen).size();
+          if (next >= 0 && next != pen) n += Recolour(pen, static_cast<uint8_t>(next)).size();
+          return n;
+        };
+        const auto back = static_cast<uint8_t>(want.attr & 0xF0);
+        for (int fore : {attr & 0x0F, next >= 0 ? next & 0x0F : -1}) {
+          if (fore < 0) continue;
+          const auto pen = static_cast<uint8_t>(fore | back);
+          if (cost(pen) < cost(to)) to = pen;
+        }
+      }
+      out += Recolour(attr, to);
+      attr = to;
+    }
+    out += static_cast<char>(want.ch);
+    row = r;
+    col = c + 1;
+    known = c < kScreenCols;
   }
-  if (!known || row != model_.Row() || col != model_.Col())
-    out += Move(known, row, col, model_.Row(), model_.Col());
-  out += Recolour(attr, model_.Attr());
   out.append(static_cast<size_t>(bells_), '\a');
   return out;
 }

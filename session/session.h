@@ -253,7 +253,9 @@ class CallerOutput {
   void ToCaller(std::string_view bytes);
   void Emit(std::string_view bytes);
   void StartLeanFallback();
-  std::string LeanChanges();
+  std::string LeanChanges(int& attr, int& row, int& col, bool& known);
+  std::string Owed() const;
+  void SyncedTerminal();
 
   Session& s_;
   ScreenModel model_;
@@ -266,7 +268,13 @@ class CallerOutput {
   ScreenModel shown_;
   int termRow_ = 1, termCol_ = 1;
   bool termKnown_ = false;
-  int termAttr_ = -1;       // -1: not known
+  int termAttr_ = -1;  // -1: not known
+  // Where the exact stream left the cursor and colour when this interval began; owed_ while the
+  // terminal's differ.
+  bool owed_ = false;
+  uint8_t startAttr_ = 0x07;
+  int startRow_ = 1, startCol_ = 1;
+  bool startWrap_ = false;
   std::string pending_;     // this interval's exact bytes, from the state at its start
   std::string leanPrefix_;  // a clear sent ahead of the changes
   int bells_ = 0;

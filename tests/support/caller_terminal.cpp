@@ -85,7 +85,7 @@ std::string ScreenDifferences(const ScreenModel& a, const ScreenModel& b) {
   for (int r = 1; r <= kScreenRows; ++r)
     for (int c = 1; c <= kScreenCols; ++c) {
       Cell x = known(a.At(r, c)), y = known(b.At(r, c));
-      if (x == y) continue;
+      if (LooksSame(x, y)) continue;
       out += std::to_string(r) + "," + std::to_string(c) + ": " + std::to_string(x.ch) + "/" +
              std::to_string(x.attr) + " vs " + std::to_string(y.ch) + "/" + std::to_string(y.attr) +
              "\n";

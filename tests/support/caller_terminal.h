@@ -35,8 +35,8 @@ class CallerTerminal {
   int more_ = 0;
 };
 
-// The cells of two screens that differ, as "row,col: a/b" lines; cells the door never wrote
-// (CallerOutput::kUnwritten) count as the blank a terminal starts with.
+// The cells of two screens that look different, as "row,col: a vs b" lines; cells the door never
+// wrote (CallerOutput::kUnwritten) count as the blank a terminal starts with.
 std::string ScreenDifferences(const ScreenModel& a, const ScreenModel& b);
 
 // A scripted caller (cues and keys) whose terminal reads everything sent, answers the probe
