@@ -107,10 +107,11 @@ struct Cell {
   uint8_t attr = 0x07;  // bits 0-3 fore, 4-6 back, 7 blink
   bool operator==(const Cell&) const = default;
 };
-// Whether two cells look the same: a blank shows its background (and blink, which some
-// terminals show as a bright background), not its foreground.
+// Whether two cells look the same: a blank (space, NUL or no-break space) shows its background
+// (and blink, which some terminals show as a bright background), not its foreground.
 inline bool LooksSame(const Cell& a, const Cell& b) {
-  if (a.ch == ' ' && b.ch == ' ') return (a.attr & 0xF0) == (b.attr & 0xF0);
+  auto blank = [](uint8_t ch) { return ch == ' ' || ch == 0 || ch == 0xFF; };
+  if (blank(a.ch) && blank(b.ch)) return (a.attr & 0xF0) == (b.attr & 0xF0);
   return a == b;
 }
 

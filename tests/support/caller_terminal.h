@@ -1,6 +1,4 @@
-// The caller's terminal in tests: reads what the door sends as a CP437 ANSI-BBS terminal, as a
-// UTF-8 terminal (PuTTY, xterm) or as a UTF-8 terminal behind a BBS that converts the door's
-// CP437 to UTF-8 itself; keeps its screen and answers cursor-position requests from it.
+// A scripted caller on a terminal of the fake platform, and how two caller screens differ.
 #pragma once
 
 #include <string>
@@ -12,28 +10,7 @@
 
 namespace grhunt::testing {
 
-class CallerTerminal {
- public:
-  enum class Kind { Cp437, Utf8, Utf8BehindConvertingBbs };
-  explicit CallerTerminal(Kind kind) : kind_(kind) {}
-
-  // Bytes from the door; returns the answers to the cursor-position requests among them.
-  std::string Receive(std::string_view bytes);
-  const ScreenModel& Screen() const { return screen_; }
-  std::string Row(int row) const;  // the characters of one row as CP437 bytes
-
- private:
-  void Utf8Byte(uint8_t b, std::string& answers);
-  void Character(char32_t c, std::string& answers);
-  void Glyph(uint8_t b, std::string& answers);
-
-  Kind kind_;
-  ScreenModel screen_;
-  AnsiInterpreter interpreter_{screen_};
-  std::string request_;  // the part of ESC [ 6 n seen so far
-  char32_t partial_ = 0;
-  int more_ = 0;
-};
+using fake::CallerTerminal;
 
 // The cells of two screens that look different, as "row,col: a vs b" lines; cells the door never
 // wrote (CallerOutput::kUnwritten) count as the blank a terminal starts with.
