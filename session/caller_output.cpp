@@ -138,16 +138,15 @@ void CallerOutput::Clear(Pen pen) {
   const std::string t = PenBytes(pen) + "\x1b[2J";
   if (!s_.caller.LocalMode) {
     if (s_.caller.AnsiEnabled && Lean() && !fallback_) {
-      // Everything before the clear is gone: the clear goes out first, the changes after it.
+      // Everything before the clear is gone: the clear goes out first, in the colour the exact
+      // stream had for it, and the changes after it.
       pending_ += t;
+      cleared_ = true;
+      clearBytes_ = t;
+      attrBeforeClear_ = model_.Attr();
       interpreter_.Write(t);
-      leanPrefix_ = t;
+      attrAfterClear_ = model_.Attr();
       shown_ = model_;
-      termRow_ = termCol_ = 1;
-      termKnown_ = true;
-      termAttr_ = model_.Attr();
-      owed_ = false;
-      scrollsAtStart_ = model_.Scrolls();
     } else {
       ToCaller(s_.caller.AnsiEnabled ? t : std::string("\f"));
     }
@@ -223,7 +222,7 @@ void CallerOutput::StartLeanFallback() {
   fallback_ = true;
   Emit(Owed() + pending_);
   pending_.clear();
-  leanPrefix_.clear();
+  cleared_ = false;
   bells_ = 0;
 }
 
@@ -288,7 +287,7 @@ void CallerOutput::Flush() {
     return;
   }
   pending_.clear();
-  leanPrefix_.clear();
+  cleared_ = false;
   bells_ = 0;
   shown_ = model_;
   startAttr_ = model_.Attr();
@@ -317,10 +316,16 @@ std::string CallerOutput::Owed() const {
 }
 
 std::string CallerOutput::LeanChanges(int& attr, int& row, int& col, bool& known) {
-  std::string out = leanPrefix_;
+  std::string out;
   row = termRow_;
   col = termCol_;
   known = termKnown_;
+  if (cleared_) {
+    out = Recolour(attr, attrBeforeClear_) + clearBytes_;
+    attr = attrAfterClear_;
+    row = col = 1;
+    known = true;
+  }
   auto fits = [&](const Cell& cell) {
     return attr >= 0 && LooksSame(cell, Cell{cell.ch, static_cast<uint8_t>(attr)});
   };

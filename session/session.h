@@ -275,8 +275,11 @@ class CallerOutput {
   uint8_t startAttr_ = 0x07;
   int startRow_ = 1, startCol_ = 1;
   bool startWrap_ = false;
-  std::string pending_;     // this interval's exact bytes, from the state at its start
-  std::string leanPrefix_;  // a clear sent ahead of the changes
+  std::string pending_;  // this interval's exact bytes, from the state at its start
+  // A clear in this interval: sent ahead of the changes, in the colour the exact stream had.
+  bool cleared_ = false;
+  std::string clearBytes_;
+  uint8_t attrBeforeClear_ = 0x07, attrAfterClear_ = 0x07;
   int bells_ = 0;
   bool fallback_ = false;  // this interval goes out exact
   uint64_t scrollsAtStart_ = 0;

@@ -94,6 +94,78 @@ TEST(CallerScreen, TheLeanStreamLeavesEveryScreenAsTheExactOne) {
   ExpectSameScreens(exact, TakeTheTour(Kind::Utf8, Charset::Utf8, OutputMode::Lean));
 }
 
+// ---- The lean stream around what it cannot diff: pictures, scrolling, clears, bells
+
+TEST(LeanStream, ExactStretchesStartFromTheExactStreamsCursorAndColour) {
+  using Op = void (*)(Session&);
+  auto text = [](Session& s, int row, int col, Pen pen, const char* t) {
+    s.out.Text(row, col, {Piece{Piece::Kind::Pen, pen, {}}, Piece{Piece::Kind::Text, {}, t}}, t,
+               false);
+  };
+  static auto blinkingRedCorner = [](Session& s) {
+    s.out.Text(
+        3, 78,
+        {Piece{Piece::Kind::Pen, Pen{'5', '1', '4'}, {}}, Piece{Piece::Kind::Text, {}, "\xDA"}},
+        "\xDA", true);
+  };
+  const struct {
+    const char* name;
+    std::vector<Op> intervals;  // each ends with a flush
+  } cases[] = {
+      {"a picture drawn where the last text ended",
+       {[](Session& s) {
+          s.out.Clear(Pen{'1', '7', '0'});
+          blinkingRedCorner(s);
+        },
+        [](Session& s) { s.out.Picture("after\x1b[1;32mgreen\r\nnext"); }}},
+      {"line ends that scroll after a clear",
+       {[](Session& s) { blinkingRedCorner(s); },
+        [](Session& s) {
+          s.out.Clear(Pen{'0', '7', '4'});
+          s.out.Text(24, 1, {Piece{Piece::Kind::Text, {}, "bottom"}}, "bottom", false);
+          s.out.LineEnds(0, 3);
+          s.out.EraseBack();
+        }}},
+      {"a clear after a lean stretch",
+       {[](Session& s) { blinkingRedCorner(s); },
+        [](Session& s) {
+          s.out.Clear(Pen{'1', '3', '1'});
+          s.out.EraseToEol(5, 10, Pen{'0', '7', '6'});
+          // Drawn again and again, so that the changes are shorter than the exact bytes.
+          for (int i = 0; i < 4; ++i) blinkingRedCorner(s);
+        }}},
+  };
+  for (const auto& c : cases) {
+    fake::FakePlatform p;
+    Session s{p.clock, p.console, p.line};
+    s.caller.AnsiEnabled = s.caller.ColorEnabled = true;
+    s.options.output = OutputMode::Lean;
+    CallerTerminal terminal(Kind::Cp437);
+    text(s, 1, 1, Pen{'0', '2', '0'}, "start");
+    for (Op op : c.intervals) {
+      s.out.Flush();
+      op(s);
+      s.out.Flush();
+      terminal.Receive(p.line.TakeSent());
+      EXPECT_EQ(ScreenDifferences(terminal.Screen(), s.out.CallerScreen()), "") << c.name;
+    }
+    // The picture and the line ends moved the terminal's cursor as they moved the door's.
+    EXPECT_EQ(terminal.Screen().Row(), s.out.CallerScreen().Row()) << c.name;
+    EXPECT_EQ(terminal.Screen().Col(), s.out.CallerScreen().Col()) << c.name;
+  }
+}
+
+TEST(LeanStream, TheBellStillRings) {
+  fake::FakePlatform p;
+  Session s{p.clock, p.console, p.line};
+  s.caller.AnsiEnabled = s.caller.ColorEnabled = true;
+  s.options.output = OutputMode::Lean;
+  s.out.Text(2, 2, {Piece{Piece::Kind::Text, {}, "x"}}, "x", true);
+  EXPECT_EQ(p.line.Sent(), "");  // nothing before the wait
+  s.out.Flush();
+  EXPECT_EQ(std::count(p.line.Sent().begin(), p.line.Sent().end(), '\a'), 1);
+}
+
 // ---- The probe
 
 struct Probe {
