@@ -2,6 +2,7 @@
 // checks it runs while it waits.
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "display/display.h"
@@ -67,6 +68,21 @@ CallerKey ReadSequence(Session& s, int introducer) {
   return key;
 }
 
+const char* DosArrowWord(int scanCode) {
+  switch (scanCode) {
+    case 'H':
+      return "UP";
+    case 'P':
+      return "DOWN";
+    case 'K':
+      return "LEFT";
+    case 'M':
+      return "RIGHT";
+    default:
+      return nullptr;
+  }
+}
+
 // A UTF-8 caller's character whose first byte was lead: the CP437 byte that shows it, or 0
 // (a key that types nothing) when CP437 has none above 127 or the sequence is broken.
 int Utf8Key(Session& s, int lead) {
@@ -89,6 +105,12 @@ CallerKey ReadCallerKey(Session& s) {
   if (!line.PortReceiveReady()) return key;
   key.came = true;
   int b = line.PortReadByte();
+  if (b == 0) {
+    // A DOS-era terminal sends an extended key as NUL and its scan code, taken whole; H, P, K
+    // and M on their own are letters.
+    key.arrow = DosArrowWord(NextByteWithin(s, kEscapeWaitMs));
+    return key;
+  }
   while (b == 27) {
     int next = NextByteWithin(s, kEscapeWaitMs);
     if (next == '[' || next == 'O') return ReadSequence(s, next);
@@ -98,21 +120,6 @@ CallerKey ReadCallerKey(Session& s) {
   if (b >= 0x80 && s.out.Utf8()) b = Utf8Key(s, b);
   key.byte = static_cast<uint8_t>(b);
   return key;
-}
-
-const char* RemoteArrowWord(uint8_t b) {
-  switch (b) {
-    case 'H':
-      return "UP";
-    case 'P':
-      return "DOWN";
-    case 'K':
-      return "LEFT";
-    case 'M':
-      return "RIGHT";
-    default:
-      return nullptr;
-  }
 }
 
 bool Printable(int c) {
@@ -220,7 +227,7 @@ void InputLine(Session& s, int16_t maxLen, int32_t waitLimit, int16_t echoFore, 
     int localChar = localKey < 256 ? localKey : 0;
 
     if (s.door.ArrowKeyWords) {
-      const char* word = remote.arrow ? remote.arrow : RemoteArrowWord(remote.byte);
+      const char* word = remote.arrow;
       if (word) {
         text = word;
         EndNormally(s, call);
@@ -292,6 +299,7 @@ void CheckIdleAndTime(Session& s, int32_t& lastKeyTime) {
     DoorExit(s, "Y");
   }
   if (s.caller.MinutesLeft < 2) {
+    if (auto keep = std::exchange(s.door.BeforeTimeExpiredExit, nullptr)) keep();
     NewLines(s, 1);
     Display(s, std::string_view("Sorry, but your time has expired!"), 12, 0, 0, 1, 0, 0, 1, 1, 0,
             0);

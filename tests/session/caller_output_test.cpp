@@ -36,7 +36,7 @@ struct Call {
     }
   }
 
-  GameTempDir dir;
+  TempDir dir{"grhunt-game", TempDir::Cwd::Enter};
   fake::FakePlatform p;
   TerminalCaller line;
   Session s{p.clock, p.console, line};
