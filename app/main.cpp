@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -49,12 +50,10 @@ constexpr const char* kUsage =
     "anywhere, even inside a path, plays a local game: no configuration or drop\n"
     "file is read and nothing is written back.\n"
     "\n"
-    "The configuration file, one item a line:\n"
-    "  1  the drop file's path; its name gives the kind: PCBOARD.SYS, USERS.SYS,\n"
-    "     DOOR.SYS, CALLINFO.BBS, DORINFOx.DEF, SFDOORS.DAT, USERINFO.DAT (read\n"
-    "     with the DOOR.SYS beside it), GTUSER.BBS or TRIBBS.SYS. %PCBDRIVE%,\n"
-    "     %PCBDIR%, %PCBNODE% and %WCNODEID% in it are replaced by those\n"
-    "     environment variables.\n"
+    "The configuration file, one item a line:\n";
+
+// The drop-file kinds come from the door's own table; the rest of the text follows them.
+constexpr const char* kUsageAfterKinds =
     "  2  the BBS name      3  the sysop's first name      4  his last name\n"
     "  5  the crate chance: 1 to 8 tenths that a level holds an ammunition crate\n"
     "     (above 8 counts as 8; 0, an empty line or no line as 4).\n"
@@ -73,6 +72,40 @@ constexpr const char* kUsage =
     "was idle too long, the carrier was lost; --help; a --check that read\n"
     "everything); 1 for a failure logged in GTPOST.ERR, a configuration error or a\n"
     "failed --check; 2 for bad options or an empty command line.\n";
+
+// Words wrapped into lines of at most 78 columns, the first after first, the others after indent.
+std::string Wrapped(const std::string& text, const std::string& first, const std::string& indent) {
+  std::string out, line = first;
+  std::istringstream words(text);
+  bool empty = true;
+  for (std::string w; words >> w;) {
+    if (!empty && line.size() + 1 + w.size() > 78) {
+      out += line + "\n";
+      line = indent;
+      empty = true;
+    }
+    if (!empty) line += ' ';
+    line += w;
+    empty = false;
+  }
+  return out + line + "\n";
+}
+
+std::string Usage() {
+  std::string kinds;
+  auto table = grhunt::DropFileKinds();
+  for (size_t i = 0; i < table.size(); ++i) {
+    kinds += table[i].name;
+    if (*table[i].note) kinds += std::string(" (") + table[i].note + ")";
+    kinds += i + 2 < table.size() ? ", " : i + 2 == table.size() ? " or " : "";
+  }
+  return kUsage +
+         Wrapped("the drop file's path; its name, in any case, gives the kind: " + kinds +
+                     ". %PCBDRIVE%, %PCBDIR%, %PCBNODE% and %WCNODEID% in it are replaced by "
+                     "those environment variables.",
+                 "  1  ", "     ") +
+         kUsageAfterKinds;
+}
 
 struct Parsed {
   grhunt::RunOptions options;
@@ -154,7 +187,7 @@ bool CallerOnStdio(const grhunt::RunOptions& o, const std::string& commandLine) 
 int main(int argc, char** argv) {
   Parsed parsed = ParseArguments(argc, argv);
   if (parsed.help) {
-    std::fputs(kUsage, stdout);
+    std::fputs(Usage().c_str(), stdout);
     return 0;
   }
   if (!parsed.error.empty()) {
@@ -162,7 +195,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (parsed.commandLine.empty()) {
-    std::fputs(kUsage, stderr);
+    std::fputs(Usage().c_str(), stderr);
     return 2;
   }
 
@@ -203,7 +236,7 @@ int main(int argc, char** argv) {
           std::fputs("LOCAL: no configuration or drop file is read, nothing is written back.\n",
                      stdout);
         } else {
-          grhunt::ReadDropFile(session);
+          grhunt::ReadDropFileShown(session);
           std::fputs(grhunt::CheckReport(session).c_str(), stdout);
         }
         exitCode = 0;

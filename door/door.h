@@ -22,6 +22,9 @@ void DoorStartup(Session& s);
 // LOCAL) the configuration file into s.door.Config and the record's DropFilePath, BbsName and
 // sysop names. Ends the run like a real start on failure.
 void ReadCommandLineAndConfiguration(Session& s);
+// ReadDropFile, its failures shown on the local screen as a real start shows them: a
+// RunTimeError (for ErrorTrap) after the unreadable-file message, else ProgramEnd{1}.
+void ReadDropFileShown(Session& s);
 // The alert screen on the local screen only: "ERROR!" in block letters, then message at 20,20.
 void AlertScreen(Session& s, std::string_view message);
 

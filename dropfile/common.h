@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dropfile/items.h"
 #include "session/session.h"
 
 namespace grhunt::dropfile {
@@ -70,8 +71,8 @@ std::string Resolved(const Session& s, std::string_view path);
 std::vector<std::string> SplitLines(std::string_view data, size_t maxLines);
 // Joins lines, each ended by CR LF.
 std::string JoinLines(const std::vector<std::string>& lines);
-// The readable test before a reader opens its file; on failure shows "Error reading System
-// File!!" and throws error 53 at the reader's location.
+// The readable test before a reader opens its file; on failure throws the unreadable-file
+// DropFileError with error 53 at the reader's location.
 void DropFileCheck(Session& s, const std::string& path, int32_t location);
 // DropFileCheck, then exactly count lines (missing ones empty), trimmed unless keepBlanks.
 std::vector<std::string> ReadTextDropFile(Session& s, const std::string& path, size_t count,

@@ -69,7 +69,7 @@ TEST_F(DropFileTest, LocalCallOnANamedLineStillTalksToTheCaller) {
 
 TEST_F(DropFileTest, UnknownNameIsAConfigurationError) {
   Use("DOOR.CFG");
-  EXPECT_EQ(ExitCodeOf([&] { ReadDropFile(s); }), 1);
+  EXPECT_EQ(ExitCodeOf([&] { ReadDropFileShown(s); }), 1);
   EXPECT_EQ(p.clock.NowMs(), 3000);
   std::string screen;
   for (int row = 1; row <= 5; ++row) screen += p.ScreenRow(row) + "\n";
@@ -97,7 +97,7 @@ TEST_F(DropFileTest, UnreadableFileStopsWithTheReadersLocation) {
     SCOPED_TRACE(c.name);
     Use(c.name);
     int64_t start = p.clock.NowMs();
-    RunTimeError e = ErrorOf([&] { ReadDropFile(s); });
+    RunTimeError e = ErrorOf([&] { ReadDropFileShown(s); });
     EXPECT_EQ(e.code, 53);
     EXPECT_EQ(e.location, c.location);
     EXPECT_EQ(p.clock.NowMs() - start, 4000);
@@ -106,15 +106,42 @@ TEST_F(DropFileTest, UnreadableFileStopsWithTheReadersLocation) {
   }
   Put("DOOR.SYS", Minimal("DOOR.SYS"));
   Use("USERINFO.DAT");
-  EXPECT_EQ(ErrorOf([&] { ReadDropFile(s); }).location, 75);
+  EXPECT_EQ(ErrorOf([&] { ReadDropFileShown(s); }).location, 75);
 
   // A key ends the wait early; a directory is not a readable file.
   std::filesystem::create_directory(PathOf("TRIBBS.SYS"));
   Use("TRIBBS.SYS");
   int64_t start = p.clock.NowMs();
   p.keys().Press(' ', start + 1500);
-  EXPECT_EQ(ErrorOf([&] { ReadDropFile(s); }).location, 73);
+  EXPECT_EQ(ErrorOf([&] { ReadDropFileShown(s); }).location, 73);
   EXPECT_EQ(p.clock.NowMs() - start, 1500);
+}
+
+// The readers only report what went wrong; showing it is the door's part.
+TEST_F(DropFileTest, ReadersReportFailuresWithoutShowingThem) {
+  struct {
+    const char* name;
+    DropFileError::Kind kind;
+    int32_t location;
+  } cases[] = {
+      {"DOOR.CFG", DropFileError::Kind::UnknownName, 0},
+      {"DOOR.SYS", DropFileError::Kind::Unreadable, 30},
+      {"USERS.SYS", DropFileError::Kind::ShortPcboardSys, 0},
+  };
+  for (auto c : cases) {
+    SCOPED_TRACE(c.name);
+    Use(c.name);
+    try {
+      ReadDropFile(s);
+      ADD_FAILURE() << "read";
+    } catch (const DropFileError& e) {
+      EXPECT_EQ(e.kind, c.kind);
+      EXPECT_EQ(e.location, c.location);
+      EXPECT_EQ(e.code, c.location ? 53 : 0);
+    }
+  }
+  EXPECT_EQ(p.clock.NowMs(), 0);
+  for (int row = 1; row <= kScreenRows; ++row) EXPECT_EQ(p.ScreenRow(row), std::string(80, ' '));
 }
 
 TEST_F(DropFileTest, LinesEndAtCrLfCrOrLoneLfAndCtrlZEndsTheFile) {
@@ -125,7 +152,7 @@ TEST_F(DropFileTest, LinesEndAtCrLfCrOrLoneLfAndCtrlZEndsTheFile) {
   for (const auto& l : lines) cr += l + "\r";
   Read("DORINFO1.DEF", crlf);
   const std::string expected = CheckReport(s);
-  EXPECT_EQ(s.caller.priv.DorinfoSysopFirst, "SAM");
+  EXPECT_EQ(Items(s.caller).DorinfoSysopFirst, "SAM");
   EXPECT_EQ(s.caller.UserName, "JANE DOE");
   EXPECT_EQ(s.caller.City, "");  // missing lines read as empty
   EXPECT_EQ(s.caller.SecurityLevel, 0);
