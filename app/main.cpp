@@ -237,7 +237,9 @@ int main(int argc, char** argv) {
                      stdout);
         } else {
           grhunt::ReadDropFileShown(session);
-          std::fputs(grhunt::CheckReport(session).c_str(), stdout);
+          std::string line = grhunt::CallerLineName(session.options, session.caller,
+                                                    session.door.FossilMode);
+          std::fputs(grhunt::CheckReport(session, line).c_str(), stdout);
         }
         exitCode = 0;
       } else {

@@ -72,9 +72,13 @@ void PressEnter(Session& s);
 
 // ---- The line itself
 
-// Builds the backend the options and the record ask for: --port, else /FD (stdin/stdout),
-// else ComPort n as /dev/ttyS(n-1); a null line for LOCAL.
+// Builds the backend the options and the record ask for: --port, else the line the drop file
+// says the BBS handed over, else /FD (stdin/stdout), else ComPort n as /dev/ttyS(n-1); a null
+// line for LOCAL.
 std::unique_ptr<CallerLine> MakeCallerLine(const RunOptions& options, const CallerRecord& caller,
                                            bool fossil);
+// The line MakeCallerLine would build, as --check names it: stdio, socket:N, serial:N (a
+// device the BBS left open), connect:HOST:PORT, the device's path, or none.
+std::string CallerLineName(const RunOptions& options, const CallerRecord& caller, bool fossil);
 
 }  // namespace grhunt

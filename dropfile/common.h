@@ -18,7 +18,7 @@ inline constexpr int32_t kCallInfoRead = 20, kDoorSysRead = 30, kDorinfoRead = 4
                          kPcboardSysRead1 = 50, kPcboardDatRead = 60, kUsersRead1 = 70,
                          kSfdoorsRead = 120, kTribbsRead = 73, kUserinfoRead = 75,
                          kPcboardSysRead2 = 80, kUsersRead2 = 100, kUsersSysRead258 = 110,
-                         kUsersSysRead285 = 112;
+                         kUsersSysRead285 = 112, kDoor32Read = 130;
 inline constexpr int32_t kCallInfoWrite = 9917, kDoorSysWrite = 9919, kDorinfoWrite = 9920,
                          kUsersWrite1 = 9920, kPcboardSysWrite1 = 9921, kSfdoorsWrite = 9922,
                          kTribbsWrite = 9950, kUserinfoWrite = 9923, kUsersWrite2 = 9923,
@@ -28,8 +28,8 @@ inline constexpr int32_t kCallInfoWrite = 9917, kDoorSysWrite = 9919, kDorinfoWr
 
 // Failure codes of the error table that the drop-file steps raise.
 namespace code {
-inline constexpr int16_t kIllegalFunctionCall = 5, kFileNotFound = 53, kDeviceIo = 57,
-                         kDiskFull = 61, kInputPastEnd = 62, kBadRecordNumber = 63,
+inline constexpr int16_t kIllegalFunctionCall = 5, kTypeMismatch = 13, kFileNotFound = 53,
+                         kDeviceIo = 57, kDiskFull = 61, kInputPastEnd = 62, kBadRecordNumber = 63,
                          kBadFileName = 64, kPermissionDenied = 70, kPathFileAccess = 75,
                          kPathNotFound = 76;
 }  // namespace code
@@ -101,6 +101,7 @@ void ReadGtuserBbs(Session& s);
 void ReadSfdoorsDat(Session& s);
 void WriteSfdoorsDat(Session& s);
 void ReadTribbsSys(Session& s);
+void ReadDoor32Sys(Session& s);
 void WriteTribbsSys(Session& s);
 
 }  // namespace grhunt::dropfile

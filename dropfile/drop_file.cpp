@@ -32,6 +32,8 @@ constexpr DropFileKindEntry kKinds[] = {
      ReadPcboardSys, WritePcboard, PcboardFilesWritten, ""},
     {"DOOR.SYS", 3, [](std::string_view p) { return EndsWith(p, "DOOR.SYS"); },
      [](Session& s) { ReadDoorSys(s, s.caller.DropFilePath); }, WriteDoorSys, nullptr, ""},
+    {"DOOR32.SYS", 11, [](std::string_view p) { return EndsWith(p, "DOOR32.SYS"); }, ReadDoor32Sys,
+     nullptr, nullptr, "not written back"},
     {"CALLINFO.BBS", 4, [](std::string_view p) { return EndsWith(p, "CALLINFO.BBS"); },
      ReadCallinfoBbs, WriteCallinfoBbs, nullptr, ""},
     {"USERINFO.DAT", 8, [](std::string_view p) { return EndsWith(p, "USERINFO.DAT"); },

@@ -43,6 +43,13 @@ struct CallerRecord {
   bool LocalMode = false;
   int16_t NodeNumber = 0;
   bool ErrorCorrected = false;
+  // A line the BBS hands over already open (DOOR32.SYS): its standard input/output, or a telnet
+  // socket or serial device by descriptor. None: the port and the options choose the line.
+  struct OpenLine {
+    enum class Kind { None, Stdio, Socket, Serial } kind = Kind::None;
+    int fd = -1;
+    bool operator==(const OpenLine&) const = default;
+  } HandedLine;
 
   // Time
   int16_t MinutesLeftAtStart = 0;

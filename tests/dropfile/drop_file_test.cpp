@@ -24,6 +24,19 @@ std::string Minimal(const std::string& name) {
   return Crlf({"1", "JANE DOE"});
 }
 
+// The names in the table are what a sysop would call his file: each is taken by its own kind
+// and by no other, so the table's order cannot change which reader runs.
+TEST_F(DropFileTest, EveryKindsNameIsTakenByItsKindAlone) {
+  for (const DropFileKindEntry& named : DropFileKinds()) {
+    std::string path = "/SRV/BBS/NODE1/" + std::string(named.name);
+    if (path.ends_with("DORINFOx.DEF")) path.replace(path.size() - 5, 1, "1");
+    for (const DropFileKindEntry& k : DropFileKinds())
+      EXPECT_EQ(k.matches(path), &k == &named) << path << " taken by " << k.name;
+    EXPECT_EQ(DropFileKindOf(named.kind)->name, named.name);
+  }
+  EXPECT_EQ(DropFileKinds().size(), 10u);
+}
+
 TEST_F(DropFileTest, ReaderChosenByTheEndOfThePath) {
   struct {
     const char* name;
@@ -77,9 +90,12 @@ TEST_F(DropFileTest, UnknownNameIsAConfigurationError) {
                         "following:"),
             std::string::npos)
       << screen;
-  EXPECT_NE(screen.find("USERS.SYS, PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS, USERINFO.DAT,"),
+  // Every kind the door reads, as the table lists them.
+  EXPECT_NE(screen.find("\nUSERS.SYS, PCBOARD.SYS, DOOR.SYS, DOOR32.SYS, CALLINFO.BBS,   "),
+            std::string::npos)
+      << screen;
+  EXPECT_NE(screen.find("\nUSERINFO.DAT, DORINFOx.DEF, SFDOORS.DAT, GTUSER.BBS or TRIBBS.SYS   "),
             std::string::npos);
-  EXPECT_NE(screen.find("DORINFOx.DEF, SFDOORS.DAT, GTUSER.BBS or TRIBBS.SYS"), std::string::npos);
   EXPECT_EQ(p.ScreenRow(1), std::string(80, ' '));  // the empty line first
   EXPECT_EQ(p.line.Sent(), "");                     // the caller sees nothing
 }
