@@ -182,6 +182,27 @@ bool CallerOnStdio(const grhunt::RunOptions& o, const std::string& commandLine) 
   return Upper(commandLine).find("/FD") != std::string::npos && !IsLocalRun(commandLine);
 }
 
+// Whether the drop file hands the caller over on standard input/output (DOOR32.SYS from a BBS
+// that runs its doors on a pty): then no sysop screen may be drawn there. Read once here, before
+// the console is chosen, on a session that shows nothing and never waits; the start reads it
+// again and shows what fails.
+bool DropFileHandsOverStdio(const Parsed& parsed, grhunt::Clock& clock) {
+  if (parsed.commandLine.find_first_not_of(' ') == std::string::npos) return false;
+  grhunt::LocalConsole quiet(nullptr, nullptr);
+  auto none = grhunt::MakeNullLine();
+  grhunt::Session s(clock, quiet, *none);
+  s.options = parsed.options;
+  for (auto& [letter, dir] : parsed.drives) s.paths.MapDrive(letter, dir);
+  s.door.CommandLine = parsed.commandLine;
+  try {
+    grhunt::ReadCommandLineAndConfiguration(s);
+    grhunt::ReadDropFile(s);
+  } catch (...) {
+    return false;
+  }
+  return grhunt::CallerLineName(s.options, s.caller, s.door.FossilMode) == "stdio";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -204,6 +225,9 @@ int main(int argc, char** argv) {
 
   bool check = parsed.options.check;
   bool stdioCaller = CallerOnStdio(parsed.options, parsed.commandLine);
+  if (!check && !stdioCaller && parsed.options.console.empty() && parsed.options.port.empty() &&
+      !IsLocalRun(parsed.commandLine))
+    stdioCaller = DropFileHandsOverStdio(parsed, *clock);
   bool wantTerminal = !check && parsed.options.console != "none" &&
                       (parsed.options.console == "tty" || !stdioCaller);
   grhunt::TerminalConsoleParts parts;
