@@ -263,8 +263,8 @@ int main(int argc, char** argv) {
                      stdout);
         } else {
           grhunt::ReadDropFileShown(session);
-          std::string line = grhunt::CallerLineName(session.options, session.caller,
-                                                    session.door.FossilMode);
+          std::string line =
+              grhunt::CallerLineName(session.options, session.caller, session.door.FossilMode);
           std::fputs(grhunt::CheckReport(session, line).c_str(), stdout);
         }
         exitCode = 0;
