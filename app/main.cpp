@@ -60,10 +60,11 @@ constexpr const char* kUsageAfterKinds =
     "  5  the crate chance: 1 to 8 tenths that a level holds an ammunition crate\n"
     "     (above 8 counts as 8; 0, an empty line or no line as 4).\n"
     "  With GTUSER.BBS, lines 5 and 6 are the COM port and the node number and\n"
-    "  the crate chance is line 7. A file of seven lines or more takes the crate\n"
-    "  chance from line 7 whatever the drop file (lines 5 and 6 are then read only\n"
-    "  for GTUSER.BBS). A caller whose drop file gives the connect speed LOCAL, and\n"
-    "  a LOCAL game, always play with 4.\n"
+    "  the crate chance is line 7. With any other drop file, line 7 is the crate\n"
+    "  chance only when line 5 is empty and line 7 is a number (one layout for\n"
+    "  every drop file: lines 5 and 6 empty, the chance on line 7); otherwise it\n"
+    "  is line 5, and lines after it are not read. A caller whose drop file gives\n"
+    "  the connect speed LOCAL, and a LOCAL game, always play with 4.\n"
     "\n"
     "Files: the door works in the directory it is started in. GRHUNT11.DAT and\n"
     "INSTRUCT.DAT must be there (installed in PREFIX/share/grhunt). The score file\n"
@@ -265,7 +266,8 @@ int main(int argc, char** argv) {
           grhunt::ReadDropFileShown(session);
           std::string line =
               grhunt::CallerLineName(session.options, session.caller, session.door.FossilMode);
-          std::fputs(grhunt::CheckReport(session, line).c_str(), stdout);
+          std::string report = grhunt::CheckReport(session, line);
+          std::fwrite(report.data(), 1, report.size(), stdout);
         }
         exitCode = 0;
       } else {
@@ -281,6 +283,20 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "grhunt: %s; a real start would log:\n%s\n", message.c_str(),
                    grhunt::ErrorLogLine(e.code, e.location, clock->Local()).c_str());
       exitCode = 1;
+    } catch (...) {
+      // Not the door's own (the game's error trap takes every std::exception): the error
+      // trap all the same, so the run is logged and ends with the terminal restored.
+      exitCode = 1;
+      if (check) {
+        std::fputs("grhunt: an unexpected failure ended the check\n", stderr);
+      } else {
+        try {
+          grhunt::ErrorTrap(session, 0, grhunt::ExceptionErrorCode(std::current_exception()));
+        } catch (const grhunt::ProgramEnd& end) {
+          exitCode = end.exitCode;
+        } catch (...) {
+        }
+      }
     }
   }
   return exitCode;

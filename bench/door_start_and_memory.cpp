@@ -17,46 +17,14 @@
 #include <string>
 #include <vector>
 
+#include "bench/door_run.h"
+
 namespace {
 
-double NowMs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6;
-}
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-// Reads from fd into seen until text appears or timeoutMs passes; answers the ANSI probe.
-bool WaitFor(int fd, std::string& seen, const std::string& text, double timeoutMs) {
-  double end = NowMs() + timeoutMs;
-  size_t probes = 0;
-  while (seen.find(text) == std::string::npos) {
-    double left = end - NowMs();
-    if (left <= 0) return false;
-    pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, static_cast<int>(left) + 1) <= 0) continue;
-    char buf[4096];
-    ssize_t n = read(fd, buf, sizeof buf);
-    if (n <= 0) return false;
-    seen.append(buf, static_cast<size_t>(n));
-    for (size_t at = seen.find("\x1b[6n", probes); at != std::string::npos;
-         at = seen.find("\x1b[6n", probes)) {
-      probes = at + 4;
-      [[maybe_unused]] ssize_t w = write(fd, "\x1b[24;80R", 8);
-    }
-  }
-  return true;
-}
+using bench::Median;
+using bench::NowMs;
+using bench::WaitFor;
+using bench::WriteFile;
 
 long ResidentKb(pid_t pid) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/status");
@@ -66,30 +34,18 @@ long ResidentKb(pid_t pid) {
   return -1;
 }
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
-  char tmpl[] = "/tmp/grhunt-startbench-XXXXXX";
-  std::string dir = mkdtemp(tmpl);
-  std::string title = ReadFile(GRHUNT_SOURCE_DIR "/data/GRHUNT11.DAT");
-  WriteFile(dir + "/GRHUNT11.DAT", title);
-  WriteFile(dir + "/INSTRUCT.DAT", ReadFile(GRHUNT_SOURCE_DIR "/data/INSTRUCT.DAT"));
-  WriteFile(dir + "/DOOR.CFG", dir + "/DOOR.SYS\r\nBench BBS\r\nSy\r\nSop\r\n4\r\n");
-  std::string doorSys =
-      "COM1:\r\n38400\r\n8\r\n1\r\n38400\r\nY\r\nY\r\nY\r\nY\r\nBench Caller\r\nTown\r\n"
-      "555\r\n555\r\npw\r\n30\r\n5\r\n01-01-24\r\n3600\r\n60\r\nGR\r\n24\r\nN\r\n";
-  const std::string titleStart = title.substr(0, std::min<size_t>(16, title.size()));
+  const bench::DoorDir dir("grhunt-startbench");
+  if (dir.path.empty()) return 1;
+  const std::string titleStart = dir.title.substr(0, std::min<size_t>(16, dir.title.size()));
 
   std::vector<double> startMs;
   std::vector<double> rssKb;
   for (int i = 0; i < runs; ++i) {
-    WriteFile(dir + "/DOOR.SYS", doorSys);
+    dir.NewCall();
     int master = posix_openpt(O_RDWR | O_NOCTTY);
     grantpt(master);
     unlockpt(master);
@@ -98,7 +54,7 @@ int main(int argc, char** argv) {
     double t0 = NowMs();
     pid_t pid = fork();
     if (pid == 0) {
-      [[maybe_unused]] int c = chdir(dir.c_str());
+      [[maybe_unused]] int c = chdir(dir.path.c_str());
       int null = open("/dev/null", O_RDWR);
       dup2(null, 0);
       dup2(null, 1);
@@ -134,8 +90,6 @@ int main(int argc, char** argv) {
   }
   std::printf("runs: %zu of %d reached the menu\n", startMs.size(), runs);
   std::printf("start to first title byte: median %.1f ms (goal under 100 ms)\n", Median(startMs));
-  std::printf("resident memory at the menu: median %.0f KB (goal under 8192 KB)\n",
-              Median(rssKb));
-  std::string rm = "rm -rf '" + dir + "'";
-  return std::system(rm.c_str()) == 0 && !startMs.empty() ? 0 : 1;
+  std::printf("resident memory at the menu: median %.0f KB (goal under 8192 KB)\n", Median(rssKb));
+  return dir.Remove() && !startMs.empty() ? 0 : 1;
 }

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -55,13 +56,20 @@ void ScreenReplay(Session& s, const std::array<uint16_t, 2000>& cells);
 // The GTPOST.ERR line (without its CR LF) for a failure at the given time.
 std::string ErrorLogLine(int16_t code, int32_t location, const LocalTime& when);
 std::string_view ErrorMessage(int16_t code);
-// Runs body with ErrorTrap armed: a RunTimeError from it ends the run through ErrorTrap.
+// The failure code for an exception that is not the door's own: Out of Memory (7) for a
+// failed allocation, Device I/O Error (57) for a failed system call, 51 (an internal error,
+// "Undefined error" in the table) for anything else.
+int16_t ExceptionErrorCode(std::exception_ptr e);
+// Runs body with ErrorTrap armed: a RunTimeError from it, or any other std::exception, ends
+// the run through ErrorTrap.
 template <class Body>
 void WithErrorTrap(Session& s, Body&& body) {
   try {
     body();
   } catch (const RunTimeError& e) {
     ErrorTrap(s, e.location, e.code);
+  } catch (const std::exception&) {
+    ErrorTrap(s, 0, ExceptionErrorCode(std::current_exception()));
   }
 }
 

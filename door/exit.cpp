@@ -2,7 +2,9 @@
 // the error log line and no write-back.
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <string>
+#include <system_error>
 
 #include "display/display.h"
 #include "door/door.h"
@@ -85,6 +87,18 @@ std::string_view ErrorMessage(int16_t code) {
   return "Undefined error";
 }
 
+int16_t ExceptionErrorCode(std::exception_ptr e) {
+  try {
+    std::rethrow_exception(e);
+  } catch (const std::bad_alloc&) {
+    return 7;
+  } catch (const std::system_error&) {
+    return 57;
+  } catch (...) {
+    return 51;
+  }
+}
+
 std::string ErrorLogLine(int16_t code, int32_t location, const LocalTime& when) {
   char date[32], time[32];
   std::snprintf(date, sizeof date, "%02d-%02d-%04d", when.month, when.day, when.year);
@@ -113,6 +127,8 @@ void DoorExit(Session& s, std::string_view how) {
       }
     } catch (const RunTimeError& e) {
       ErrorTrap(s, e.location, e.code);
+    } catch (const std::exception&) {
+      ErrorTrap(s, 0, ExceptionErrorCode(std::current_exception()));
     }
   }
   ClosePort(s);
@@ -132,6 +148,7 @@ void ErrorTrap(Session& s, int32_t location, int16_t code) {
     con.Write("  Aborting.......\r\n");
     DelaySecondsOrKey(s, 2);
   } catch (const RunTimeError&) {
+  } catch (const std::exception&) {
   }
   if (!AppendErrorLog(s, ErrorLogLine(code, location, s.clock.Local()))) {
     con.SetColor(12, 0);
@@ -142,6 +159,7 @@ void ErrorTrap(Session& s, int32_t location, int16_t code) {
   try {
     ClosePort(s);
   } catch (const RunTimeError&) {
+  } catch (const std::exception&) {
   }
   // The BBS sees from the exit status that the door failed.
   throw ProgramEnd{1};

@@ -2,6 +2,7 @@
 // checks it runs while it waits.
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "display/display.h"
@@ -66,24 +67,8 @@ CallerKey ReadSequence(Session& s, int introducer) {
   return key;
 }
 
-CallerKey ReadCallerKey(Session& s) {
-  CallerKey key;
-  CallerLine& line = *s.port;
-  if (!line.PortReceiveReady()) return key;
-  key.came = true;
-  int b = line.PortReadByte();
-  while (b == 27) {
-    int next = NextByteWithin(s, kEscapeWaitMs);
-    if (next == '[' || next == 'O') return ReadSequence(s, next);
-    if (next < 0) break;  // a lone ESC
-    b = next;             // ESC before an ordinary byte: the byte counts
-  }
-  key.byte = static_cast<uint8_t>(b);
-  return key;
-}
-
-const char* RemoteArrowWord(uint8_t b) {
-  switch (b) {
+const char* DosArrowWord(int scanCode) {
+  switch (scanCode) {
     case 'H':
       return "UP";
     case 'P':
@@ -95,6 +80,28 @@ const char* RemoteArrowWord(uint8_t b) {
     default:
       return nullptr;
   }
+}
+
+CallerKey ReadCallerKey(Session& s) {
+  CallerKey key;
+  CallerLine& line = *s.port;
+  if (!line.PortReceiveReady()) return key;
+  key.came = true;
+  int b = line.PortReadByte();
+  if (b == 0) {
+    // A DOS-era terminal sends an extended key as NUL and its scan code, taken whole; H, P, K
+    // and M on their own are letters.
+    key.arrow = DosArrowWord(NextByteWithin(s, kEscapeWaitMs));
+    return key;
+  }
+  while (b == 27) {
+    int next = NextByteWithin(s, kEscapeWaitMs);
+    if (next == '[' || next == 'O') return ReadSequence(s, next);
+    if (next < 0) break;  // a lone ESC
+    b = next;             // ESC before an ordinary byte: the byte counts
+  }
+  key.byte = static_cast<uint8_t>(b);
+  return key;
 }
 
 bool Printable(int c) {
@@ -202,7 +209,7 @@ void InputLine(Session& s, int16_t maxLen, int32_t waitLimit, int16_t echoFore, 
     int localChar = localKey < 256 ? localKey : 0;
 
     if (s.door.ArrowKeyWords) {
-      const char* word = remote.arrow ? remote.arrow : RemoteArrowWord(remote.byte);
+      const char* word = remote.arrow;
       if (word) {
         text = word;
         EndNormally(s, call);
@@ -274,6 +281,7 @@ void CheckIdleAndTime(Session& s, int32_t& lastKeyTime) {
     DoorExit(s, "Y");
   }
   if (s.caller.MinutesLeft < 2) {
+    if (auto keep = std::exchange(s.door.BeforeTimeExpiredExit, nullptr)) keep();
     NewLines(s, 1);
     Display(s, std::string_view("Sorry, but your time has expired!"), 12, 0, 0, 1, 0, 0, 1, 1, 0,
             0);

@@ -132,13 +132,35 @@ std::vector<std::string> DropFilesWritten(const Session& s) {
   return {Resolved(s, s.caller.DropFilePath)};
 }
 
+namespace {
+
+// A value as the sysop's terminal may show it: a control byte (a NUL padding a record, an ESC
+// in a caller's name) is written out as \xNN, never sent raw.
+std::string Visible(const std::string& value) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (char ch : value) {
+    auto b = static_cast<unsigned char>(ch);
+    if (b < 32 || b == 127) {
+      out += "\\x";
+      out += kHex[b >> 4];
+      out += kHex[b & 15];
+    } else {
+      out += ch;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
 std::string CheckReport(const Session& s, std::string_view callerLine) {
   const CallerRecord& c = s.caller;
   std::string out;
   auto text = [&](const char* name, const std::string& value) {
     out += name;
     out += ": ";
-    out += value;
+    out += Visible(value);
     out += '\n';
   };
   auto number = [&](const char* name, int32_t value) { text(name, std::to_string(value)); };

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/support/temp_dir.h"
+
 namespace grhunt::fuzz {
 
 // Parts of one input, each a file or a text of its own, are separated by this line.
@@ -30,29 +32,18 @@ inline std::vector<std::string> SplitParts(std::string_view data) {
 }
 
 // A directory of this process under TMPDIR, emptied for every input and made the current
-// directory, so that names without a directory stay inside it. Its name has no letters, so the
-// upper-cased path the door works with still resolves to it.
+// directory, so that names without a directory stay inside it. Its name is in capitals and
+// digits, so the upper-cased path the door works with still resolves to it.
 class ScratchDir {
  public:
-  ScratchDir() {
-    path_ = (std::filesystem::temp_directory_path() / ("GRHUNT-FUZZ-" + std::to_string(getpid())))
-                .string();
-    Reset();
-  }
-  ~ScratchDir() {
-    std::error_code ignored;
-    std::filesystem::current_path("/", ignored);
-    std::filesystem::remove_all(path_, ignored);
-  }
+  ScratchDir() { Reset(); }
   ScratchDir(const ScratchDir&) = delete;
   ScratchDir& operator=(const ScratchDir&) = delete;
 
   void Reset() const {
+    dir_.Empty();
     std::error_code ignored;
-    std::filesystem::current_path("/", ignored);
-    std::filesystem::remove_all(path_, ignored);
-    std::filesystem::create_directories(path_);
-    std::filesystem::current_path(path_);
+    std::filesystem::current_path(path_, ignored);
   }
   const std::string& Path() const { return path_; }
   std::string PathOf(std::string_view name) const { return path_ + "/" + std::string(name); }
@@ -77,7 +68,8 @@ class ScratchDir {
   }
 
  private:
-  std::string path_;
+  testing::TempDir dir_{"GRHUNT-FUZZ", testing::TempDir::Cwd::Enter};
+  std::string path_ = dir_.Path().string();
 };
 
 // A file name from fuzzed text with every directory part taken away.

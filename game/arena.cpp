@@ -94,6 +94,8 @@ Screen NewGame(Game& g) {
   g.robots[1].alive = 1;
   g.robots[2].alive = 1;
   g.grid.Clear();
+  // The caller's time may run out at any key of the game: its score still goes in.
+  g.s.door.BeforeTimeExpiredExit = [&g] { TimeIsOut(g); };
   SetUpLevel(g);
   return Screen::Play;
 }

@@ -21,6 +21,22 @@ bool IsLocalSpeed(const std::string& speed) {
   return upper == "LOCAL";
 }
 
+bool IsBlank(const std::string& line) {
+  return line.find_first_not_of(" \t") == std::string::npos;
+}
+
+// Digits with an optional sign, blanks around.
+bool IsNumber(const std::string& line) {
+  size_t first = line.find_first_not_of(" \t");
+  if (first == std::string::npos) return false;
+  size_t last = line.find_last_not_of(" \t");
+  if (line[first] == '-' || line[first] == '+') ++first;
+  if (first > last) return false;
+  for (size_t i = first; i <= last; ++i)
+    if (line[i] < '0' || line[i] > '9') return false;
+  return true;
+}
+
 }  // namespace
 
 void GameMain(Session& s) {
@@ -29,6 +45,9 @@ void GameMain(Session& s) {
     RunScreens(g, StartUp(g));
   } catch (const RunTimeError& e) {
     ErrorTrap(s, e.location, e.code);
+  } catch (const std::exception&) {
+    // A library's failure (out of memory, a system call) is logged like the door's own.
+    ErrorTrap(s, 0, ExceptionErrorCode(std::current_exception()));
   }
 }
 
@@ -73,11 +92,13 @@ int16_t ReadCrateChance(Session& s) {
   ConfigChannel& cfg = s.door.Config;
   int16_t chance = 4;
   std::string line;
-  // The game's line follows the two GTUSER.BBS lines, which start-up reads only for that drop
-  // file; a file written without them keeps its setting on the line after the door's own.
-  constexpr size_t kCrateChanceLine = 6;
-  if (cfg.open && cfg.next < kCrateChanceLine && cfg.lines.size() > kCrateChanceLine)
-    cfg.next = kCrateChanceLine;
+  // Line 5 follows the door's own four. GTUSER.BBS takes lines 5 and 6 for its port and node
+  // (start-up has read them), so its crate chance is line 7; a file laid out for every drop
+  // file, with those two lines left empty, has it there too.
+  constexpr size_t kLine5 = 4, kLine7 = 6;
+  if (cfg.open && cfg.next == kLine5 && cfg.lines.size() > kLine7 && IsBlank(cfg.lines[kLine5]) &&
+      IsNumber(cfg.lines[kLine7]))
+    cfg.next = kLine7;
   if (!IsLocalSpeed(s.caller.ConnectSpeed) && cfg.ReadLine(line)) {
     chance = ToNumber16(line);
     if (chance > 8) chance = 8;

@@ -17,6 +17,7 @@ constexpr int kPageLines = 18;
 Screen MainMenu(Game& g) {
   Session& s = g.s;
   GameState& st = g.state;
+  s.door.BeforeTimeExpiredExit = nullptr;  // no game runs here
   for (;;) {
     ClearScreen(s, 0);
     st.Level = 0;
@@ -73,6 +74,7 @@ void ShowInstructions(Game& g) {
 void ExitGame(Game& g) {
   Session& s = g.s;
   ClearScreen(s, 0);
+  s.door.BeforeTimeExpiredExit = nullptr;
   AddTopTenScore(s, g.state.Score);
   ShowTopTen(s, "N");
   ClearScreen(s, 0);

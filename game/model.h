@@ -91,6 +91,9 @@ struct GameState {
 // Everything the game keeps for one run.
 struct Game {
   explicit Game(Session& session) : s(session) {}
+  ~Game() { s.door.BeforeTimeExpiredExit = nullptr; }
+  Game(const Game&) = delete;
+  Game& operator=(const Game&) = delete;
   Session& s;
   GameState state;
   ArenaGrid grid;

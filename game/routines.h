@@ -81,6 +81,8 @@ Target CheckPlayerTarget(Game& g, int16_t x, int16_t y);
 // The panel refresh and the checks that end a turn.
 std::optional<Screen> EndOfTurn(Game& g);
 Screen QuitQuestion(Game& g);
+// The time limit ends the call in a game: the panel says so and the score goes to the top ten.
+void TimeIsOut(Game& g);
 
 // ---- Robots (robots.cpp)
 

@@ -119,6 +119,11 @@ std::optional<Screen> EndOfTurn(Game& g) {
   return std::nullopt;
 }
 
+void TimeIsOut(Game& g) {
+  PrintAt(g.s, "Time is Out!", 14, 0, 63, 11);
+  AddTopTenScore(g.s, g.state.Score);
+}
+
 Screen QuitQuestion(Game& g) {
   Session& s = g.s;
   GameState& st = g.state;
@@ -129,6 +134,7 @@ Screen QuitQuestion(Game& g) {
   do answer = ReadKey(g, 60, KeyEnd::OneKey);
   while (answer != "G" && answer != "L");
   if (answer == "G") {
+    s.door.BeforeTimeExpiredExit = nullptr;
     AddTopTenScore(s, st.Score);
     return Screen::Menu;
   }

@@ -7,7 +7,9 @@ namespace grhunt {
 LocalConsole::LocalConsole(std::unique_ptr<Renderer> renderer, std::unique_ptr<KeySource> keys)
     : renderer_(std::move(renderer)), keys_(std::move(keys)) {}
 
-LocalConsole::~LocalConsole() = default;
+// The last words of a run (the farewell, "Returning you to DOS") come after the last wait:
+// they are drawn before the terminal is given back.
+LocalConsole::~LocalConsole() { Present(); }
 
 void LocalConsole::Write(std::string_view bytes) { interpreter_.Write(bytes); }
 

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "platform/platform.h"
 
@@ -98,16 +99,79 @@ std::vector<std::string> SplitDosLines(std::string_view text, size_t maxLines) {
   return lines;
 }
 
-bool WriteFileAtomic(const std::string& path, std::string_view contents) {
-  std::string dir = ".";
-  std::string base = path;
-  if (auto slash = path.rfind('/'); slash != std::string::npos) {
-    dir = slash == 0 ? "/" : path.substr(0, slash);
-    base = path.substr(slash + 1);
+namespace {
+
+std::pair<std::string, std::string> SplitDir(const std::string& path) {
+  auto slash = path.rfind('/');
+  if (slash == std::string::npos) return {".", path};
+  return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
+}
+
+// The file a chain of symbolic links ends at (the path itself when it is no link): the BBS
+// linked it there and must keep seeing our writes.
+std::string FinalTarget(const std::string& path) {
+  std::string current = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st {};
+    if (lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
+    std::string link(static_cast<size_t>(st.st_size > 0 ? st.st_size : 4096) + 1, '\0');
+    ssize_t n = readlink(current.c_str(), link.data(), link.size());
+    if (n < 0 || static_cast<size_t>(n) >= link.size()) return current;
+    link.resize(static_cast<size_t>(n));
+    current = link[0] == '/' ? link : SplitDir(current).first + "/" + link;
   }
+  return current;  // a loop: the rename reports it
+}
+
+bool WriteAll(int fd, std::string_view contents) {
+  const char* p = contents.data();
+  size_t left = contents.size();
+  off_t at = 0;
+  while (left > 0) {
+    ssize_t n = pwrite(fd, p, left, at);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    p += n;
+    at += n;
+    left -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+bool CloseKeepingErrno(int fd, bool ok) {
+  int e = errno;
+  bool closed = close(fd) == 0;
+  if (!ok) errno = e;
+  return ok && closed;
+}
+
+// A file the door may write in a folder it may not create files in (a bulletin in the BBS's
+// own folder): written over where it is, every step checked.
+bool WriteInPlace(const std::string& path, std::string_view contents) {
+  int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  // Over the old bytes first, then cut: a full disk cannot take away blocks the file had.
+  bool ok = WriteAll(fd, contents) && ftruncate(fd, static_cast<off_t>(contents.size())) == 0 &&
+            fsync(fd) == 0;
+  return CloseKeepingErrno(fd, ok);
+}
+
+}  // namespace
+
+bool WriteFileAtomic(const std::string& path, std::string_view contents) {
+  const std::string target = FinalTarget(path);
+  auto [dir, base] = SplitDir(target);
   std::string tmp = dir + "/." + base + ".XXXXXX";
   int fd = mkstemp(tmp.data());
-  if (fd < 0) return false;
+  if (fd < 0) {
+    int e = errno;
+    if ((e == EACCES || e == EPERM || e == EROFS) && access(target.c_str(), W_OK) == 0)
+      return WriteInPlace(target, contents);
+    errno = e;
+    return false;
+  }
   auto fail = [&] {
     int e = errno;
     close(fd);
@@ -118,7 +182,7 @@ bool WriteFileAtomic(const std::string& path, std::string_view contents) {
   // Keep the old file's permissions; a new file gets the usual ones.
   struct stat st {};
   mode_t mode;
-  if (stat(path.c_str(), &st) == 0) {
+  if (stat(target.c_str(), &st) == 0) {
     mode = st.st_mode & 07777;
   } else {
     mode_t mask = umask(0);
@@ -126,17 +190,7 @@ bool WriteFileAtomic(const std::string& path, std::string_view contents) {
     mode = 0666 & ~mask;
   }
   if (fchmod(fd, mode) != 0) return fail();
-  const char* p = contents.data();
-  size_t left = contents.size();
-  while (left > 0) {
-    ssize_t n = write(fd, p, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail();
-    }
-    p += n;
-    left -= static_cast<size_t>(n);
-  }
+  if (!WriteAll(fd, contents)) return fail();
   if (fsync(fd) != 0) return fail();
   if (close(fd) != 0) {
     int e = errno;
@@ -144,7 +198,7 @@ bool WriteFileAtomic(const std::string& path, std::string_view contents) {
     errno = e;
     return false;
   }
-  if (rename(tmp.c_str(), path.c_str()) != 0) {
+  if (rename(tmp.c_str(), target.c_str()) != 0) {
     int e = errno;
     unlink(tmp.c_str());
     errno = e;

@@ -289,7 +289,9 @@ void KernelVersion(int& major, int& minor);   // of the running kernel
 bool FileExists(const std::string& path);     // after Resolve
 bool CanRead(const std::string& path);        // open for reading and close
 // Replaces the file whole: writes a temporary file beside it and renames it over the old one.
-// Returns false (and leaves the old file as it was) when anything fails.
+// A symbolic link stays a link: the file it ends at is the one replaced. When no file can be
+// made in that folder but the file itself is writable, it is written over in place. Returns
+// false when anything fails (the old file stays as it was unless it was written in place).
 bool WriteFileAtomic(const std::string& path, std::string_view contents);
 // The lines of a DOS text file, at most maxLines: a line ends at CR, CR LF or a lone LF (files
 // written on Linux), and a DOS end-of-file mark (^Z) ends the text.

@@ -330,6 +330,7 @@ class Terminal {
   Terminal() = default;
   void PutCell(int row, int col, Cell cell);
   void Repaint();
+  void LeaveLastScreen() const;
   void Arm();
   void Disarm() { g_armed = 0; }
 
@@ -438,7 +439,12 @@ void Terminal::Shutdown() {
   Disarm();
   if (!suspended_) {
     set_term(screen_);
+    const char* rmcup = tigetstr("rmcup");
+    bool alternateScreen = rmcup != nullptr && rmcup != reinterpret_cast<const char*>(-1);
     endwin();
+    // Leaving the alternate screen takes the door's last screen (the farewell, "Carrier
+    // lost", an error) away with it: the sysop gets it once more as plain lines.
+    if (alternateScreen && !gone_) LeaveLastScreen();
   }
   for (size_t i = 0; i < kSignalCount; ++i)
     if (g_caught[i]) {
@@ -447,6 +453,43 @@ void Terminal::Shutdown() {
       g_caught[i] = false;
     }
   if (g_open == this) g_open = nullptr;
+}
+
+void Terminal::LeaveLastScreen() const {
+  if (!shadowValid_) return;
+  std::string text;
+  // The door's own rows, not the two status rows under them: the last words stay in view.
+  constexpr int kRows = kScreenRows - 2;
+  int lastRow = 0;
+  std::array<std::string, kRows> rows;
+  for (int r = 1; r <= kRows; ++r) {
+    std::string& row = rows[static_cast<size_t>(r - 1)];
+    size_t used = 0;
+    for (int c = 1; c <= kScreenCols; ++c) {
+      uint8_t ch = shadow_[(r - 1) * kScreenCols + (c - 1)].ch;
+      char32_t u = ch == 0 ? U' ' : Cp437ToUnicode(ch);
+      if (u < 0x80) {
+        row += static_cast<char>(u);
+      } else if (u < 0x800) {
+        row += static_cast<char>(0xC0 | (u >> 6));
+        row += static_cast<char>(0x80 | (u & 0x3F));
+      } else {
+        row += static_cast<char>(0xE0 | (u >> 12));
+        row += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+        row += static_cast<char>(0x80 | (u & 0x3F));
+      }
+      if (u != U' ') used = row.size();
+    }
+    row.resize(used);
+    if (used) lastRow = r;
+  }
+  for (int r = 0; r < lastRow; ++r) (text += rows[static_cast<size_t>(r)]) += "\r\n";
+  for (size_t done = 0; done < text.size();) {
+    ssize_t n = write(outFd_, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
 }
 
 void RestoreAtExit() {

@@ -99,12 +99,12 @@ void WriteTopTenFiles(Session& s, const TopTen& list) {
   plain += rule + crlf;
   ansi += Color("[1;33;40m") + doubleRule + crlf;
 
-  // Every name goes through the DOS path resolver; each file is replaced whole, in the order
-  // plain bulletin, score file, ANSI bulletin.
+  // Every name goes through the DOS path resolver; each file is replaced whole. The score file
+  // goes first: a bulletin that cannot be written must not cost the caller his place.
+  WriteWholeFile(s.paths.Resolve(list.fileName), scoreFile, kLocScoreFile);
   if (list.bulletinName.empty()) throw RunTimeError{64, kLocPlainBulletin};
   const std::string plainPath = s.paths.Resolve(list.bulletinName);
   WriteWholeFile(plainPath, plain, kLocPlainBulletin);
-  WriteWholeFile(s.paths.Resolve(list.fileName), scoreFile, kLocScoreFile);
   // A name such as ABCDEFGG.TXT gives itself as the ANSI name: the ANSI bulletin would replace
   // the plain one, so only the plain one is kept.
   const std::string ansiPath = s.paths.Resolve(AnsiBulletinName(list.bulletinName));

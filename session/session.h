@@ -139,6 +139,9 @@ struct DoorState {
   int16_t ChatStartMinute = 0;
   bool HelpShown = false;
   ConfigChannel Config;
+  // Set while a game runs: the time limit ends the call only after this has kept the game's
+  // score. Called once, from the time-limit check, before its message and the exit.
+  std::function<void()> BeforeTimeExpiredExit;
 };
 
 // Platform choices from the "--" options.

@@ -11,9 +11,10 @@
 
 namespace grhunt::fake {
 
-// Thrown when a wait could only end by waiting for ever: a test script ran out.
-struct WaitedForever : std::runtime_error {
-  WaitedForever() : std::runtime_error("fake platform: wait with no deadline and no input left") {}
+// Thrown when a wait could only end by waiting for ever: a test script ran out. Not a
+// std::exception, so the door's own error trap never takes it for a failure of the run.
+struct WaitedForever {
+  const char* what() const { return "fake platform: wait with no deadline and no input left"; }
 };
 
 class FakeClock : public Clock {

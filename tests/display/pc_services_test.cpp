@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "display_fixture.h"
+#include "tests/support/temp_dir.h"
 
 namespace grhunt {
 namespace {
@@ -128,13 +129,12 @@ TEST_F(DisplayTest, FlushLocalKeysDiscardsWaitingKeys) {
 class FileTest : public DisplayTest {
  protected:
   FileTest() {
-    dir = std::filesystem::temp_directory_path() / ("grhunt_display_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir / "sub");
     std::ofstream(dir / "game.dat") << "data";
     s.paths.MapDrive('C', dir.string());
   }
-  ~FileTest() override { std::filesystem::remove_all(dir); }
-  std::filesystem::path dir;
+  testing::TempDir temp_{"grhunt_display"};
+  std::filesystem::path dir = temp_.Path();
 };
 
 TEST_F(FileTest, FileMissingAndCanOpenFile) {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "door/door.h"
 #include "platform/fake/fake.h"
 #include "session/session.h"
+#include "tests/support/temp_dir.h"
 
 namespace grhunt::door_test {
 
@@ -67,11 +69,7 @@ class DoorTest : public ::testing::Test {
       : p(start), line(p.clock), s(p.clock, p.console, line) {}
 
   void SetUp() override {
-    oldDir_ = std::filesystem::current_path();
-    std::string pattern = (std::filesystem::temp_directory_path() / "door_test_XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    std::filesystem::current_path(dir_);
+    dir_.emplace("door_test", testing::TempDir::Cwd::Enter);
 
     CallerRecord& c = s.caller;
     c.UserName = "JANE CALLER";
@@ -90,11 +88,7 @@ class DoorTest : public ::testing::Test {
     s.door.CarrierTrap = true;
   }
 
-  void TearDown() override {
-    std::filesystem::current_path(oldDir_);
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
-  }
+  void TearDown() override { dir_.reset(); }
 
   // Runs f; the exit code when the run ended inside it, -1 when it returned.
   int Ends(const std::function<void()>& f) {
@@ -137,7 +131,7 @@ class DoorTest : public ::testing::Test {
   Session s;
 
  private:
-  std::filesystem::path oldDir_, dir_;
+  std::optional<testing::TempDir> dir_;
 };
 
 }  // namespace grhunt::door_test

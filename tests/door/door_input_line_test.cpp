@@ -129,7 +129,7 @@ TEST_F(InputLineTest, FossilModeDropsTheStar) {
 
 struct ArrowCase {
   const char* name;
-  const char* bytes;
+  std::string_view bytes;
   bool words;
   const char* result;
 };
@@ -146,23 +146,28 @@ TEST_P(ArrowTest, CallerKeys) {
   EXPECT_EQ(Text(), GetParam().result);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ArrowTest,
-                         ::testing::Values(ArrowCase{"CsiUp", "\x1b[A", true, "UP"},
-                                           ArrowCase{"CsiDown", "\x1b[B", true, "DOWN"},
-                                           ArrowCase{"CsiRight", "\x1b[C", true, "RIGHT"},
-                                           ArrowCase{"CsiLeft", "\x1b[D", true, "LEFT"},
-                                           ArrowCase{"Ss3Up", "\x1bOA", true, "UP"},
-                                           ArrowCase{"ModifiedLeft", "\x1b[1;5D", true, "LEFT"},
-                                           ArrowCase{"CsiUpWordsOff", "\x1b[A", false, "x"},
-                                           ArrowCase{"OtherSequenceDropped", "\x1b[2~", true, "x"},
-                                           ArrowCase{"LoneEscTypesNothing", "\x1b", true, "x"},
-                                           ArrowCase{"EscBeforeALetter", "\x1bq", true, "q"},
-                                           ArrowCase{"CapitalP", "P", true, "DOWN"},
-                                           ArrowCase{"CapitalK", "K", true, "LEFT"},
-                                           ArrowCase{"CapitalM", "M", true, "RIGHT"},
-                                           ArrowCase{"LowerH", "h", true, "h"},
-                                           ArrowCase{"CapitalHWordsOff", "H", false, "H"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Table, ArrowTest,
+    ::testing::Values(
+        ArrowCase{"CsiUp", "\x1b[A", true, "UP"}, ArrowCase{"CsiDown", "\x1b[B", true, "DOWN"},
+        ArrowCase{"CsiRight", "\x1b[C", true, "RIGHT"},
+        ArrowCase{"CsiLeft", "\x1b[D", true, "LEFT"}, ArrowCase{"Ss3Up", "\x1bOA", true, "UP"},
+        ArrowCase{"ModifiedLeft", "\x1b[1;5D", true, "LEFT"},
+        ArrowCase{"CsiUpWordsOff", "\x1b[A", false, "x"},
+        ArrowCase{"OtherSequenceDropped", "\x1b[2~", true, "x"},
+        ArrowCase{"LoneEscTypesNothing", "\x1b", true, "x"},
+        ArrowCase{"EscBeforeALetter", "\x1bq", true, "q"},
+        ArrowCase{"CapitalHIsALetter", "H", true, "H"},
+        ArrowCase{"CapitalPIsALetter", "P", true, "P"},
+        ArrowCase{"CapitalKIsALetter", "K", true, "K"},
+        ArrowCase{"CapitalMIsALetter", "M", true, "M"},
+        ArrowCase{"DosDown", std::string_view("\0P", 2), true, "DOWN"},
+        ArrowCase{"DosLeft", std::string_view("\0K", 2), true, "LEFT"},
+        ArrowCase{"DosRight", std::string_view("\0M", 2), true, "RIGHT"},
+        ArrowCase{"DosHomeTypesNothing", std::string_view("\0G", 2), true, "x"},
+        ArrowCase{"DosUpWordsOff", std::string_view("\0H", 2), false, "x"},
+        ArrowCase{"LowerH", "h", true, "h"}, ArrowCase{"CapitalHWordsOff", "H", false, "H"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(InputLineTest, SequenceSplitAcrossPacketsIsOneKey) {
   s.door.ArrowKeyWords = true;

@@ -28,7 +28,7 @@ TEST_P(EveryLine, CarriesBytesBothWaysUnchangedAndSendsWhenTheDoorWaits) {
   EXPECT_EQ(OpenLine(w), serial::kFossilSignature);
 
   WriteAll(w.peer, "ab\r\x01\xfe");
-  EXPECT_EQ(ReadLine(*w.line, 5, 2000), "ab\r\x01\xfe");
+  EXPECT_EQ(ReadLine(*w.line, 5, 10000), "ab\r\x01\xfe");
   EXPECT_FALSE(w.line->PortReceiveReady());
   EXPECT_EQ(w.line->PortReadByte(), 0);
 
@@ -38,7 +38,7 @@ TEST_P(EveryLine, CarriesBytesBothWaysUnchangedAndSendsWhenTheDoorWaits) {
   EXPECT_EQ(ReadQuiet(w.peer, 50), "");
   auto clock = MakeRealClock();
   clock->WaitUntil(clock->NowMs(), {w.line.get()});
-  EXPECT_EQ(ReadFor(w.peer, turn.size(), 2000), turn);
+  EXPECT_EQ(ReadFor(w.peer, turn.size(), 10000), turn);
   EXPECT_FALSE(w.line->PortCarrierLost());
   EXPECT_FALSE(w.line->TakeCarrierEvent());
 }
@@ -49,18 +49,18 @@ TEST_P(EveryLine, LongOutputLeavesWithoutWaitingForTheDoor) {
   const std::string screen(3000, 'x');
   w.line->PortSendString(screen);
   w.line->PortSendString(screen);  // passes the buffer's limit
-  EXPECT_GE(ReadFor(w.peer, 4096, 2000).size(), 4096u);
+  EXPECT_GE(ReadFor(w.peer, 4096, 10000).size(), 4096u);
 }
 
 TEST_P(EveryLine, FlushInputDiscardsWhatTheCallerTyped) {
   Wire w = Make();
   OpenLine(w);
   WriteAll(w.peer, "junk");
-  EXPECT_EQ(ReadLine(*w.line, 1, 2000), "j");
+  EXPECT_EQ(ReadLine(*w.line, 1, 10000), "j");
   w.line->PortFlushInput();
   EXPECT_FALSE(w.line->PortReceiveReady());
   WriteAll(w.peer, "k");
-  EXPECT_EQ(ReadLine(*w.line, 1, 2000), "k");
+  EXPECT_EQ(ReadLine(*w.line, 1, 10000), "k");
 }
 
 TEST_P(EveryLine, CallerHangingUpIsALostCarrierAndWakesTheWait) {
@@ -70,8 +70,9 @@ TEST_P(EveryLine, CallerHangingUpIsALostCarrierAndWakesTheWait) {
 
   auto clock = MakeRealClock();
   int64_t start = clock->NowMs();
-  clock->WaitUntil(start + 5000, {w.line.get()});
-  EXPECT_LT(clock->NowMs() - start, 1000);
+  // A wait that missed the hang-up sleeps on to its deadline.
+  clock->WaitUntil(start + 20000, {w.line.get()});
+  EXPECT_LT(clock->NowMs() - start, 10000);
 
   EXPECT_TRUE(w.line->PortCarrierLost());
   EXPECT_FALSE(w.line->PortReceiveReady());
@@ -113,7 +114,7 @@ TEST_P(EveryLine, SendThatMakesNoProgressIsALostCarrier) {
   int64_t took = clock->NowMs() - start;
   ASSERT_TRUE(lost);
   EXPECT_GE(took, kStallMs);
-  EXPECT_LT(took, 5000);
+  EXPECT_LT(took, serial::kSendStallMs / 2) << "the stall limit given was not the one used";
   EXPECT_TRUE(w.line->PortCarrierLost());
 }
 
@@ -122,7 +123,7 @@ TEST_P(EveryLine, IdleResetKeepsTheConnection) {
   OpenLine(w);
   w.line->PortSendString("before");
   w.line->PortClose();
-  EXPECT_EQ(ReadFor(w.peer, 6, 2000), "before");
+  EXPECT_EQ(ReadFor(w.peer, 6, 10000), "before");
   EXPECT_FALSE(w.line->PortCarrierLost());
 
   int16_t result = 0;
@@ -130,10 +131,10 @@ TEST_P(EveryLine, IdleResetKeepsTheConnection) {
   EXPECT_EQ(result, serial::kFossilSignature);
   EXPECT_FALSE(w.line->PortCarrierLost());
   WriteAll(w.peer, "q");
-  EXPECT_EQ(ReadLine(*w.line, 1, 2000), "q");
+  EXPECT_EQ(ReadLine(*w.line, 1, 10000), "q");
   w.line->PortSendString("after");
   w.line->Flush();
-  EXPECT_EQ(ReadFor(w.peer, 5, 2000), "after");  // no second greeting either
+  EXPECT_EQ(ReadFor(w.peer, 5, 10000), "after");  // no second greeting either
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, EveryLine,

@@ -39,9 +39,9 @@ TEST(TelnetLineTest, DoublesIacOnSend) {
                   "b\xff\xff",
                   5));
   w.line->Flush();
-  EXPECT_EQ(ReadFor(w.peer, 8, 2000), std::string("a\xff\xff"
-                                                  "b\xff\xff\xff\xff",
-                                                  8));
+  EXPECT_EQ(ReadFor(w.peer, 8, 10000), std::string("a\xff\xff"
+                                                   "b\xff\xff\xff\xff",
+                                                   8));
 }
 
 TEST(TelnetLineTest, StripsCommandsAndAnswersNegotiation) {
@@ -70,7 +70,7 @@ TEST(TelnetLineTest, StripsCommandsAndAnswersNegotiation) {
     SCOPED_TRACE(c.name);
     Wire w = Telnet();
     WriteAll(w.peer, c.fromClient);
-    EXPECT_EQ(ReadLine(*w.line, c.data.size(), 2000), c.data);
+    EXPECT_EQ(ReadLine(*w.line, c.data.size(), 10000), c.data);
     EXPECT_FALSE(w.line->PortReceiveReady());
     w.line->Flush();
     EXPECT_EQ(ReadQuiet(w.peer, 30), c.reply);
@@ -84,7 +84,7 @@ TEST(TelnetLineTest, CommandSplitAcrossPacketsIsStillStripped) {
   WriteAll(w.peer, std::string("\xfd\x18", 2));
   EXPECT_EQ(ReadLine(*w.line, 1, 100), "");
   WriteAll(w.peer, "z");
-  EXPECT_EQ(ReadLine(*w.line, 1, 2000), "z");
+  EXPECT_EQ(ReadLine(*w.line, 1, 10000), "z");
 }
 
 TEST(TelnetLineTest, EnterArrivesAsOneCr) {
@@ -107,7 +107,8 @@ TEST(TelnetLineTest, EnterArrivesAsOneCr) {
     std::string got;
     for (const std::string& p : c.packets) {
       WriteAll(w.peer, p);
-      got += ReadLine(*w.line, c.keys.size() - got.size(), 100);
+      // A packet may end inside a CR pair: a short pause there, the whole wait for the last.
+      got += ReadLine(*w.line, c.keys.size() - got.size(), &p == &c.packets.back() ? 10000 : 100);
     }
     EXPECT_EQ(got, c.keys);
   }

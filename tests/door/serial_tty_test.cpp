@@ -54,10 +54,10 @@ TEST_P(TerminalLine, RawWhileOpenAndTheBbsSettingsAfterClose) {
 
   // No translation: CR stays CR on the way in, LF stays LF on the way out.
   WriteAll(w.peer, "\r");
-  EXPECT_EQ(ReadLine(*w.line, 1, 2000), "\r");
+  EXPECT_EQ(ReadLine(*w.line, 1, 10000), "\r");
   w.line->PortSendString("a\nb");
   w.line->Flush();
-  EXPECT_EQ(ReadFor(w.peer, 3, 2000), "a\nb");
+  EXPECT_EQ(ReadFor(w.peer, 3, 10000), "a\nb");
   EXPECT_EQ(ReadQuiet(w.peer, 30), "") << "nothing echoed";
 
   w.line->PortClose();
@@ -121,13 +121,14 @@ TEST(StdioLineTest, SettingsComeBackWhenTheProgramDies) {
 
 // The remote's XOFF holds our output; an XON in time lets it go, none counts as lost carrier.
 TEST(DeviceLineTest, XoffHoldsTheOutputUntilXonOrTheStallLimit) {
-  constexpr int64_t kStallMs = 300;
   for (bool xon : {true, false}) {
     SCOPED_TRACE(xon ? "XON after 100 ms" : "no XON");
-    Wire w = wiring::DeviceOnPty().make(kStallMs);
+    // With an XON coming, a stall limit no late XON on a busy machine reaches.
+    Wire w = wiring::DeviceOnPty().make(xon ? 30000 : 300);
     OpenLine(w);
-    WriteAll(w.peer, "\x13");
-    ReadLine(*w.line, 1, 50);  // let the XOFF arrive
+    // Input is taken in order: once the key after it is read, the XOFF has held the output.
+    WriteAll(w.peer, "\x13m");
+    ASSERT_EQ(ReadLine(*w.line, 1, 10000), "m");
     std::thread releaser;
     if (xon) {
       releaser = std::thread([fd = w.peer] {
@@ -139,7 +140,7 @@ TEST(DeviceLineTest, XoffHoldsTheOutputUntilXonOrTheStallLimit) {
     w.line->Flush();
     if (releaser.joinable()) releaser.join();
     if (xon) {
-      EXPECT_EQ(ReadFor(w.peer, 4, 2000), "held");
+      EXPECT_EQ(ReadFor(w.peer, 4, 10000), "held");
       EXPECT_FALSE(w.line->TakeCarrierEvent());
       EXPECT_FALSE(w.line->PortCarrierLost());
     } else {

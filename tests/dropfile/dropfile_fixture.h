@@ -7,10 +7,10 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -20,6 +20,7 @@
 #include "dropfile/items.h"
 #include "platform/fake/fake.h"
 #include "session/session.h"
+#include "tests/support/temp_dir.h"
 
 namespace grhunt {
 
@@ -74,17 +75,13 @@ class DropFileTest : public ::testing::Test {
   explicit DropFileTest(LocalTime start = {1995, 1, 15, 12, 0, 0, 0}) : p(start) {}
 
   void SetUp() override {
-    static std::atomic<int> counter{0};
-    // Digits only, so that upper-casing the path cannot make it name another directory.
-    dir = std::filesystem::temp_directory_path().string() + "/grhunt-dropfile-" +
-          std::to_string(getpid()) + "-" + std::to_string(++counter);
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
+    temp_.emplace("grhunt-dropfile");
+    dir = temp_->Path().string();
     unsetenv("PCBDAT");
   }
   void TearDown() override {
     unsetenv("PCBDAT");
-    std::filesystem::remove_all(dir);
+    temp_.reset();
   }
 
   std::string PathOf(const std::string& name) const { return dir + "/" + name; }
@@ -124,6 +121,7 @@ class DropFileTest : public ::testing::Test {
 
   fake::FakePlatform p;
   Session s{p.clock, p.console, p.line};
+  std::optional<testing::TempDir> temp_;
   std::string dir;
 };
 

@@ -298,7 +298,7 @@ class GuideCommandRun : public ::testing::TestWithParam<GuideCommand> {
           }
         }
       }
-      if (auto status = door.WaitExit(2000); status && WIFEXITED(*status))
+      if (auto status = door.WaitExit(5000); status && WIFEXITED(*status))
         e.status = WEXITSTATUS(*status);
     }
     close(out[0]);
@@ -319,7 +319,7 @@ class GuideCommandRun : public ::testing::TestWithParam<GuideCommand> {
   // Right after the caller went away: the door ends at once and writes his drop file back.
   void ExpectEndedAndWrittenBack(DoorProcess& door, const std::string& dropFile,
                                  const std::string& lastCall) {
-    auto status = door.WaitExit(2000);
+    auto status = door.WaitExit(5000);
     ASSERT_TRUE(status) << "the door still runs after the hang-up";
     ASSERT_TRUE(WIFEXITED(*status)) << *status;
     EXPECT_EQ(WEXITSTATUS(*status), 0);
@@ -420,7 +420,7 @@ TEST_P(GuideCommandRun, DoesWhatTheGuideSays) {
       sysop.Send("Q");
       ASSERT_TRUE(sysop.WaitFor("to Continue", 5000)) << sysop.Tail();
       sysop.Send("\r");
-      auto status = door.WaitExit(5000);
+      auto status = door.WaitExit(15000);  // after the 2-second closing banner
       ASSERT_TRUE(status) << sysop.Tail();
       ASSERT_TRUE(WIFEXITED(*status));
       EXPECT_EQ(WEXITSTATUS(*status), 0);

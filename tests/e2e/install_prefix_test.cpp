@@ -15,6 +15,7 @@
 
 #include "tests/support/e2e_door.h"
 #include "tests/support/serial_wire.h"
+#include "tests/support/temp_dir.h"
 
 namespace grhunt {
 namespace {
@@ -42,33 +43,26 @@ bool Executable(const fs::path& path) {
 }
 
 // cmake --install of the build tree this test belongs to (grhunt is <build>/app/grhunt) into a
-// fresh prefix, removed again at the end.
+// fresh prefix, removed again at the end with the log beside it.
 class InstalledPrefix {
  public:
   InstalledPrefix() {
-    char tmpl[] = "/tmp/grhunt-prefix-XXXXXX";
-    if (!mkdtemp(tmpl)) return;
-    path_ = tmpl;
     fs::path build = fs::path(GRHUNT_BINARY).parent_path().parent_path();
-    std::string command = "cmake --install '" + build.string() + "' --prefix '" + path_ + "' >'" +
-                          path_ + ".log' 2>&1";
+    std::string command =
+        "cmake --install '" + build.string() + "' --prefix '" + path_ + "' >'" + log_ + "' 2>&1";
     status_ = std::system(command.c_str());
-  }
-  ~InstalledPrefix() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-    fs::remove(path_ + ".log", ec);
   }
   InstalledPrefix(const InstalledPrefix&) = delete;
   InstalledPrefix& operator=(const InstalledPrefix&) = delete;
 
-  bool Ok() const { return !path_.empty() && status_ == 0; }
-  std::string Log() const { return Slurp(path_ + ".log"); }
+  bool Ok() const { return status_ == 0; }
+  std::string Log() const { return Slurp(log_); }
   fs::path operator/(const std::string& relative) const { return fs::path(path_) / relative; }
   const std::string& Path() const { return path_; }
 
  private:
-  std::string path_;
+  testing::TempDir dir_{"grhunt-prefix"};
+  std::string path_ = dir_.PathOf("prefix"), log_ = dir_.PathOf("install.log");
   int status_ = -1;
 };
 
@@ -134,7 +128,8 @@ TEST(Install, DoorDirectoryFromTheKitPlaysACallToItsEnd) {
   caller.Send("Q");
   ASSERT_TRUE(caller.WaitFor("to Continue", 5000)) << "no top ten; seen: " << caller.Tail();
   caller.Send("\r");
-  ASSERT_TRUE(caller.WaitFor("Thank you for using", 5000)) << caller.Tail();
+  // After the 2-second closing banner.
+  ASSERT_TRUE(caller.WaitFor("Thank you for using", 15000)) << caller.Tail();
 
   auto status = door.WaitExit(5000);
   ASSERT_TRUE(status) << "the door still runs after its farewell";

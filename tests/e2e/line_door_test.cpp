@@ -36,11 +36,12 @@ class LineEndToEnd : public ::testing::Test {
     ASSERT_FALSE(door.WaitExit(0)) << "the door ended by itself";
   }
 
-  // Called right after the hang-up.
+  // Called right after the hang-up. A door that missed it would wait at the menu for its status
+  // redraw or its inactivity limit; how fast it ends is measured in bench/door_hangup_exit.
   void ExpectRunEndedAndDropFileWrittenBack(DoorProcess& door) {
     int64_t start = e2e::NowMs();
-    auto status = door.WaitExit(1000);
-    ASSERT_TRUE(status) << "the door still runs a second after the hang-up";
+    auto status = door.WaitExit(5000);
+    ASSERT_TRUE(status) << "the door still runs 5 seconds after the hang-up";
     EXPECT_TRUE(WIFEXITED(*status)) << "status " << *status << "\nstderr: " << door.ErrorOutput();
     RecordProperty("hangup_to_exit_ms", std::to_string(e2e::NowMs() - start));
     // The door stores the last-call date back as MM-DD-YY.

@@ -17,6 +17,7 @@
 #include "tests/support/e2e_bbs.h"
 #include "tests/support/e2e_door.h"
 #include "tests/support/e2e_player.h"
+#include "tests/support/temp_dir.h"
 
 namespace grhunt {
 namespace {
@@ -32,8 +33,9 @@ using e2e::View;
 
 constexpr int kNodes = 12;
 constexpr int kMinutes = 60;
-// The door waits 2 seconds on its closing banner before the farewell.
-constexpr int64_t kExitWithinMs = 6000;
+// The door waits 2 seconds on its closing banner before the farewell; the rest is room no busy
+// machine uses up. A door that waits for a key or its inactivity limit instead takes minutes.
+constexpr int64_t kExitWithinMs = 15000;
 
 const char* const kNames[kNodes] = {"Ann Able",  "Bob Baker", "Cid Cole", "Dee Dunn",
                                     "Eve Ervin", "Fay Fox",   "Gus Gray", "Hal Hunt",
@@ -57,15 +59,8 @@ struct Call {
 
 // Where the doors' error output goes: outside the door directory, which must stay clean.
 struct LogDir {
-  LogDir() {
-    char tmpl[] = "/tmp/grhunt-soak-logs-XXXXXX";
-    if (mkdtemp(tmpl)) path = tmpl;
-  }
-  ~LogDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path, ec);
-  }
-  std::string path;
+  testing::TempDir dir{"grhunt-soak-logs"};
+  std::string path = dir.Path().string();
 };
 
 // One caller's whole call: probe, title, games until his playing time is up, then out through

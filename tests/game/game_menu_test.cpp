@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/game_fixture.h"
-#include "tests/support/game_temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace grhunt::testing {
 namespace {
@@ -35,7 +35,11 @@ TEST(CrateChanceTest, FromTheGameLineOfTheConfiguration) {
       {{"6"}, 4, "LOCAL", 4},
       {{"6"}, 4, "local", 4},
       {{"", "", "7"}, 4, "38400", 7},
-      {{"1", "2", "7"}, 4, "38400", 7},
+      {{"1", "2", "7"}, 4, "38400", 1},
+      {{"5", "", ""}, 4, "38400", 5},  // blank lines after line 5 keep its setting
+      {{"5", "notes", "here"}, 4, "38400", 5},
+      {{" ", "", " 6 "}, 4, "38400", 6},
+      {{"", "", "notes"}, 4, "38400", 4},
       {{"1", "2", "3"}, 6, "38400", 3},
       {{"1", "2"}, 6, "38400", 4},
   };
@@ -57,7 +61,7 @@ TEST_F(MenuTest, EnterAndRRedrawTheMenuOtherKeysDoNot) {
   s.door.ArrowKeyWords = true;
   TypeIn("x", 100);
   TypeIn("\r", 200);
-  TypeIn("H", 300);  // the up-arrow word, not the high scores
+  TypeIn(std::string_view("\0H", 2), 300);  // a DOS terminal's up arrow, not the high scores
   TypeIn("r", 400);
   TypeIn("s", 500);
   EXPECT_EQ(MainMenu(g), Screen::NewGame);
@@ -86,7 +90,7 @@ class InstructionsTest : public GameTest {
     for (int i = 1; i <= n; ++i) text += "Line " + std::to_string(i) + "\r\n";
     return text;
   }
-  GameTempDir dir;
+  TempDir dir{"grhunt-game", TempDir::Cwd::Enter};
 };
 
 TEST_F(InstructionsTest, EighteenLinesToAPage) {

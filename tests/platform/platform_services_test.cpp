@@ -10,51 +10,37 @@
 
 #include "platform/fake/fake.h"
 #include "platform/platform.h"
+#include "tests/support/temp_dir.h"
 
 namespace grhunt {
 namespace {
 
 namespace fs = std::filesystem;
 
-class TempDir {
- public:
-  TempDir() {
-    char tmpl[] = "/tmp/grhunt-platform-XXXXXX";
-    path_ = mkdtemp(tmpl);
-  }
-  ~TempDir() { fs::remove_all(path_); }
-  const std::string& path() const { return path_; }
-  void Touch(const std::string& rel) {
-    fs::create_directories(fs::path(path_ + "/" + rel).parent_path());
-    std::ofstream(path_ + "/" + rel) << "x";
-  }
-
- private:
-  std::string path_;
-};
+using testing::TempDir;
 
 TEST(DosPathsTest, ResolvesDrivesBackslashesAndCase) {
-  TempDir t;
-  t.Touch("pcb/Main/pcboard.sys");
+  TempDir t{"grhunt-platform"};
+  t.Write("pcb/Main/pcboard.sys", "x");
   DosPaths paths;
-  paths.MapDrive('c', t.path() + "/");
-  EXPECT_EQ(paths.Resolve("C:\\PCB\\MAIN\\PCBOARD.SYS"), t.path() + "/pcb/Main/pcboard.sys");
-  EXPECT_EQ(paths.Resolve("c:/pcb/main/PCBOARD.SYS"), t.path() + "/pcb/Main/pcboard.sys");
+  paths.MapDrive('c', t.PathOf(""));
+  EXPECT_EQ(paths.Resolve("C:\\PCB\\MAIN\\PCBOARD.SYS"), t.PathOf("pcb/Main/pcboard.sys"));
+  EXPECT_EQ(paths.Resolve("c:/pcb/main/PCBOARD.SYS"), t.PathOf("pcb/Main/pcboard.sys"));
   // A new file keeps the name as given, in the directory that matched.
-  EXPECT_EQ(paths.Resolve("C:\\PCB\\MAIN\\NEW.TXT"), t.path() + "/pcb/Main/NEW.TXT");
+  EXPECT_EQ(paths.Resolve("C:\\PCB\\MAIN\\NEW.TXT"), t.PathOf("pcb/Main/NEW.TXT"));
   // A missing directory keeps the rest as given.
-  EXPECT_EQ(paths.Resolve("C:\\NOPE\\MAIN"), t.path() + "/NOPE/MAIN");
+  EXPECT_EQ(paths.Resolve("C:\\NOPE\\MAIN"), t.PathOf("NOPE/MAIN"));
   // An unmapped drive is dropped.
   EXPECT_EQ(paths.Resolve("D:\\X\\Y.SYS"), "/X/Y.SYS");
   // Linux paths pass through.
-  EXPECT_EQ(paths.Resolve(t.path() + "/PCB/MAIN/PCBOARD.SYS"), t.path() + "/pcb/Main/pcboard.sys");
+  EXPECT_EQ(paths.Resolve(t.PathOf("PCB/MAIN/PCBOARD.SYS")), t.PathOf("pcb/Main/pcboard.sys"));
 }
 
 TEST(DosPathsTest, RelativePathsMatchInCurrentDirectory) {
-  TempDir t;
-  t.Touch("grhunt.bul");
+  TempDir t{"grhunt-platform"};
+  t.Write("grhunt.bul", "x");
   fs::path old = fs::current_path();
-  fs::current_path(t.path());
+  fs::current_path(t.Path());
   DosPaths paths;
   EXPECT_EQ(paths.Resolve("GRHUNT.BUL"), "grhunt.bul");
   EXPECT_EQ(paths.Resolve("GTPOST.ERR"), "GTPOST.ERR");
@@ -62,8 +48,8 @@ TEST(DosPathsTest, RelativePathsMatchInCurrentDirectory) {
 }
 
 TEST(WriteFileAtomicTest, ReplacesWholeAndKeepsMode) {
-  TempDir t;
-  std::string f = t.path() + "/DOOR.SYS";
+  TempDir t{"grhunt-platform"};
+  std::string f = t.PathOf("DOOR.SYS");
   ASSERT_TRUE(WriteFileAtomic(f, "one\r\n"));
   chmod(f.c_str(), 0640);
   ASSERT_TRUE(WriteFileAtomic(f, "two\r\n"));
@@ -71,12 +57,12 @@ TEST(WriteFileAtomicTest, ReplacesWholeAndKeepsMode) {
   struct stat st {};
   stat(f.c_str(), &st);
   EXPECT_EQ(st.st_mode & 0777, 0640u);
-  EXPECT_EQ(std::distance(fs::directory_iterator(t.path()), fs::directory_iterator()), 1);
+  EXPECT_EQ(std::distance(fs::directory_iterator(t.Path()), fs::directory_iterator()), 1);
 }
 
 TEST(WriteFileAtomicTest, FullDiskLeavesOldFile) {
-  TempDir t;
-  std::string f = t.path() + "/DOOR.SYS";
+  TempDir t{"grhunt-platform"};
+  std::string f = t.PathOf("DOOR.SYS");
   ASSERT_TRUE(WriteFileAtomic(f, "old contents\r\n"));
   pid_t pid = fork();
   if (pid == 0) {
@@ -91,7 +77,61 @@ TEST(WriteFileAtomicTest, FullDiskLeavesOldFile) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_EQ(*ReadWholeFile(f), "old contents\r\n");
-  EXPECT_EQ(std::distance(fs::directory_iterator(t.path()), fs::directory_iterator()), 1);
+  EXPECT_EQ(std::distance(fs::directory_iterator(t.Path()), fs::directory_iterator()), 1);
+}
+
+// A BBS links its own copy to the door's file: the link stays, the file it ends at changes.
+TEST(WriteFileAtomicTest, SymlinkChainKeepsTheLinks) {
+  TempDir t;
+  fs::create_directories(t.Path().string() + "/bbs/text");
+  std::string target = t.Path().string() + "/bbs/text/TOPTEN.TXT";
+  ASSERT_TRUE(WriteFileAtomic(target, "old\r\n"));
+  fs::create_symlink("bbs/text/TOPTEN.TXT", t.Path().string() + "/middle.lnk");  // relative to its folder
+  fs::create_directories(t.Path().string() + "/door");
+  fs::create_symlink(t.Path().string() + "/middle.lnk", t.Path().string() + "/door/GRHUNT.BLT");
+
+  ASSERT_TRUE(WriteFileAtomic(t.Path().string() + "/door/GRHUNT.BLT", "new\r\n"));
+  EXPECT_TRUE(fs::is_symlink(t.Path().string() + "/door/GRHUNT.BLT"));
+  EXPECT_TRUE(fs::is_symlink(t.Path().string() + "/middle.lnk"));
+  EXPECT_EQ(*ReadWholeFile(target), "new\r\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator(t.Path().string() + "/door"), fs::directory_iterator()), 1)
+      << "no temporary file left beside the link";
+  EXPECT_EQ(std::distance(fs::directory_iterator(t.Path().string() + "/bbs/text"), fs::directory_iterator()),
+            1);
+}
+
+TEST(WriteFileAtomicTest, DanglingLinkCreatesItsTarget) {
+  TempDir t;
+  fs::create_symlink("GRHUNT.NEW", t.Path().string() + "/GRHUNT.BLT");
+  ASSERT_TRUE(WriteFileAtomic(t.Path().string() + "/GRHUNT.BLT", "list\r\n"));
+  EXPECT_TRUE(fs::is_symlink(t.Path().string() + "/GRHUNT.BLT"));
+  EXPECT_EQ(*ReadWholeFile(t.Path().string() + "/GRHUNT.NEW"), "list\r\n");
+}
+
+// A folder the door user may not create files in, holding a file he may write: written in
+// place. A child drops to an ordinary user, as root may create files anywhere.
+TEST(WriteFileAtomicTest, WritableFileInAClosedFolderIsWrittenInPlace) {
+  TempDir t;
+  chmod(t.Path().string().c_str(), 0755);
+  std::string dir = t.Path().string() + "/bbs";
+  std::string f = dir + "/GRHUNT.BLT";
+  fs::create_directories(dir);
+  ASSERT_TRUE(WriteFileAtomic(f, "an old and longer list\r\n"));
+  chmod(f.c_str(), 0666);
+  chmod(dir.c_str(), 0555);
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
+    if (WriteFileAtomic(dir + "/OTHER.BLT", "x")) _exit(4);  // no file can be made there
+    _exit(WriteFileAtomic(f, "new list\r\n") ? 0 : 2);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  chmod(dir.c_str(), 0755);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(*ReadWholeFile(f), "new list\r\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
 }
 
 TEST(FakeClockTest, WaitsJumpToDeadlineOrScriptedInput) {
@@ -194,9 +234,11 @@ namespace {
 TEST(SplitDosLinesTest, LineEndsAndEndOfFileMark) {
   using V = std::vector<std::string>;
   EXPECT_EQ(SplitDosLines("a\r\nb\r\n"), (V{"a", "b"}));
-  EXPECT_EQ(SplitDosLines("a\nb"), (V{"a", "b"}));          // written on Linux, no last end
+  EXPECT_EQ(SplitDosLines("a\nb"), (V{"a", "b"}));            // written on Linux, no last end
   EXPECT_EQ(SplitDosLines("a\rb\r\r\n"), (V{"a", "b", ""}));  // lone CR, then an empty line
-  EXPECT_EQ(SplitDosLines("a\r\n\x1a" "junk\r\n"), (V{"a"}));
+  EXPECT_EQ(SplitDosLines("a\r\n\x1a"
+                          "junk\r\n"),
+            (V{"a"}));
   EXPECT_EQ(SplitDosLines("1\n2\n3\n4\n", 2), (V{"1", "2"}));
   EXPECT_EQ(SplitDosLines(""), V{});
 }

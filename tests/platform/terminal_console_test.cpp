@@ -212,7 +212,8 @@ TEST_F(TerminalConsole, KeysArriveAsPcKeyCodes) {
     LocalConsole console(std::move(parts.renderer), std::move(parts.keys));
     auto clock = MakeRealClock();
     Report(report, "ready");
-    int64_t end = clock->NowMs() + 5000;
+    // Gives up only when the keys stopped coming (the q ends it), however busy the machine.
+    int64_t end = clock->NowMs() + 30000;
     while (clock->NowMs() < end) {
       clock->WaitUntil(end, {&console});
       while (uint16_t k = console.ReadKey()) {

@@ -220,25 +220,29 @@ TEST_F(ScoresTest, NegativeScoresUseThePrintForm) {
 
 // ---- Failures: reported with a code, and the old list kept.
 
-TEST_F(ScoresTest, BulletinInAMissingDirectoryIsPathNotFound) {
-  std::string before = ScoreFile({{100, "A"}}, "NOWHERE\\GRHUNT.BLT");
-  Write("GRHUNT.BUL", before);
-  try {
-    AddTopTenScore(s, 200);
-    FAIL() << "no error";
-  } catch (const RunTimeError& e) {
-    EXPECT_EQ(e.code, 76);
-  }
-  EXPECT_EQ(Read("GRHUNT.BUL"), before);
-}
-
-TEST_F(ScoresTest, EmptyBulletinNameIsABadFileName) {
-  Write("GRHUNT.BUL", "\r\n 5 ,Somebody here\r\n");
-  try {
-    AddTopTenScore(s, 200);
-    FAIL() << "no error";
-  } catch (const RunTimeError& e) {
-    EXPECT_EQ(e.code, 64);
+// A bulletin that cannot be written is reported, and the caller's new place is kept all the
+// same.
+TEST_F(ScoresTest, BulletinFailuresAreReportedAndTheScoreIsKept) {
+  struct Case {
+    std::string scoreFile;
+    int16_t code;
+    int32_t location;
+  } cases[] = {
+      {ScoreFile({{100, "A"}}, "NOWHERE\\GRHUNT.BLT"), 76, 40},
+      {"\r\n 5 ,Somebody here\r\n", 64, 40},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.scoreFile.substr(0, 20));
+    Write("GRHUNT.BUL", c.scoreFile);
+    try {
+      AddTopTenScore(s, 200);
+      FAIL() << "no error";
+    } catch (const RunTimeError& e) {
+      EXPECT_EQ(e.code, c.code);
+      EXPECT_EQ(e.location, c.location);
+    }
+    EXPECT_NE(Read("GRHUNT.BUL").find(" 200 ,Ann Lee\r\n"), std::string::npos)
+        << Read("GRHUNT.BUL");
   }
 }
 
@@ -265,7 +269,9 @@ TEST_F(ScoresTest, FullDiskIsReportedAndLeavesTheOldFiles) {
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 61);
-  EXPECT_EQ(Read("GRHUNT.BUL"), before);
+  // The score file, written first, is small enough to fit; the bulletins are not.
+  EXPECT_NE(Read("GRHUNT.BUL"), before);
+  EXPECT_NE(Read("GRHUNT.BUL").find(" 300 ,Bob\r\n"), std::string::npos) << Read("GRHUNT.BUL");
   EXPECT_EQ(Files(), files);
 }
 

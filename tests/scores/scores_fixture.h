@@ -7,23 +7,22 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/fake/fake.h"
 #include "scores/scores.h"
 #include "session/session.h"
+#include "tests/support/temp_dir.h"
 
 namespace grhunt::testing {
 
 class ScoresTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "grhunt-scores-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
-    old_ = std::filesystem::current_path();
-    std::filesystem::current_path(dir_);
+    temp_.emplace("grhunt-scores", TempDir::Cwd::Enter);
+    dir_ = temp_->Path();
     s.settings.DoorTitle = "Gearhunt";
     s.settings.DoorShortName = "GRHUNT";
     s.settings.DoorVersion = "v1.1";
@@ -36,10 +35,7 @@ class ScoresTest : public ::testing::Test {
     s.caller.MinutesLeftAtStart = 60;
     s.door.DoorStartMinute = 12 * 60;  // the fake clock starts at 12:00
   }
-  void TearDown() override {
-    std::filesystem::current_path(old_);
-    std::filesystem::remove_all(dir_);
-  }
+  void TearDown() override { temp_.reset(); }
 
   static std::string Read(const std::string& name) {
     return ReadWholeFile(name).value_or("<missing>");
@@ -70,7 +66,8 @@ class ScoresTest : public ::testing::Test {
 
   fake::FakePlatform p;
   Session s{p.clock, p.console, p.line};
-  std::filesystem::path dir_, old_;
+  std::optional<TempDir> temp_;
+  std::filesystem::path dir_;
 };
 
 }  // namespace grhunt::testing

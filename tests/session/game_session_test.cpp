@@ -134,6 +134,31 @@ TEST_F(GameRunTest, QuittingTheGameWithGHandsItsScoreToTheTopTen) {
   EXPECT_NE(ScoreFile().find(" 100 ,Jane Doe"), std::string::npos) << ScoreFile();
 }
 
+// The caller's BBS time runs out while he thinks over the quit question: the door ends the call
+// at under two minutes left, and the game's score still goes to the top ten first.
+TEST_F(GameRunTest, TimeRunningOutInAGameKeepsItsScore) {
+  WriteDoorSys({{18, "180"}, {19, "3"}});
+  s.random.fixedSeed = SeedFor(false);
+  line.On(title.substr(0, 40), " ");
+  line.On(kMenuShown, "s");
+  WalkToTheExit();
+  line.On(kAmmo50, "q");
+  line.On(kQuitQuestion, "");  // and no answer
+
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(line.StepsLeft(), 0u);
+  EXPECT_NE(ScoreFile().find(" 100 ,Jane Doe"), std::string::npos) << ScoreFile();
+  size_t timeOut = Sent().find("Time is Out!");
+  size_t expired = Sent().find("Sorry, but your time has expired!");
+  ASSERT_NE(timeOut, std::string::npos);
+  ASSERT_NE(expired, std::string::npos);
+  EXPECT_LT(timeOut, expired) << "the game's screen comes before the door's exit";
+  EXPECT_TRUE(SentHas("Thank you for using")) << "the door's farewell stays";
+  std::vector<std::string> doorSys = SplitAtLf(dir.Read("DOOR.SYS"));
+  ASSERT_GE(doorSys.size(), 19u);
+  EXPECT_EQ(doorSys[18], "1") << "DOOR.SYS written back with the minutes left";
+}
+
 TEST_F(GameRunTest, GameOverAnsweredNHandsTheScoreToTheTopTenOnTheWayOut) {
   s.random.fixedSeed = SeedFor(false);
   line.On(title.substr(0, 40), "x");
@@ -156,7 +181,7 @@ TEST_F(GameRunTest, InstructionsAndHighScoresFromTheMenu) {
   line.On(title.substr(0, 40), " ");
   line.On(kMenuShown, "i");
   for (int page = 0; page < 5; ++page) line.On("Press <", "\r");
-  line.On(kMenuShown, "h");
+  line.On(kMenuShown, "H");  // Caps Lock on: a capital H is the letter
   line.On(kPressEnter, "\r");
   QuitAtTheMenuAndLeave();
 
@@ -185,6 +210,39 @@ TEST_F(GameRunTest, ARunTimeErrorEndsTheRunThroughTheErrorLog) {
   EXPECT_EQ(dir.Read("GTPOST.ERR").rfind("Gatepost: ERROR #  53  in Line 0  ON ", 0), 0u)
       << dir.Read("GTPOST.ERR");
   EXPECT_FALSE(SentHas("Thank you for using")) << "no farewell and no write-back";
+}
+
+// A failure that is not the door's own (out of memory, a failed system call) still ends the run
+// through the error trap: logged, exit status 1.
+TEST_F(GameRunTest, AnyExceptionEndsTheRunThroughTheErrorLog) {
+  struct Case {
+    std::exception_ptr fault;
+    const char* logStart;
+  } cases[] = {
+      {std::make_exception_ptr(std::bad_alloc()), "Gatepost: ERROR #  7  in Line 0  ON "},
+      {std::make_exception_ptr(std::system_error(EIO, std::generic_category(), "poll")),
+       "Gatepost: ERROR #  57  in Line 0  ON "},
+      {std::make_exception_ptr(std::out_of_range("vector")),
+       "Gatepost: ERROR #  51  in Line 0  ON "},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(dir.Path() / "GTPOST.ERR");
+    fake::FakePlatform fp;
+    AnsweringCaller caller(fp.clock);
+    caller.AnswerAnsiProbe(true);
+    caller.On(title.substr(0, 40), " ");
+    caller.FailOn(kMenuShown, c.fault);
+    Session run(fp.clock, fp.console, caller);
+    run.door.CommandLine = "DOOR.CFG";
+    int exitCode = -1;
+    try {
+      GameMain(run);
+    } catch (const ProgramEnd& end) {
+      exitCode = end.exitCode;
+    }
+    EXPECT_EQ(exitCode, 1) << c.logStart;
+    EXPECT_EQ(dir.Read("GTPOST.ERR").rfind(c.logStart, 0), 0u) << dir.Read("GTPOST.ERR");
+  }
 }
 
 class GameStartTest : public GameSessionTest {};

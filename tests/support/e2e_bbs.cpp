@@ -183,16 +183,8 @@ bool HasForm(const std::string& text, std::string_view pattern) {
 }  // namespace
 
 BbsDir::BbsDir(const std::string& dataDir) {
-  char tmpl[] = "/tmp/grhunt-bbs-XXXXXX";
-  if (!mkdtemp(tmpl)) throw std::runtime_error("mkdtemp failed");
-  path_ = tmpl;
   for (const char* data : {"GRHUNT11.DAT", "INSTRUCT.DAT"})
     fs::copy_file(dataDir + "/" + data, path_ + "/" + data);
-}
-
-BbsDir::~BbsDir() {
-  std::error_code ec;
-  fs::remove_all(path_, ec);
 }
 
 std::string BbsDir::DropFile(int node) const {

@@ -26,7 +26,6 @@ const char* KindName(LineKind kind);
 class BbsDir {
  public:
   explicit BbsDir(const std::string& dataDir);
-  ~BbsDir();
   BbsDir(const BbsDir&) = delete;
   BbsDir& operator=(const BbsDir&) = delete;
 
@@ -60,7 +59,8 @@ class BbsDir {
     int64_t modifiedNs = 0;
   };
   void Write(const std::string& relative, const std::string& contents) const;
-  std::string path_;
+  testing::TempDir dir_{"grhunt-bbs"};
+  std::string path_ = dir_.Path().string();
   std::map<int, Node> nodes_;
 };
 

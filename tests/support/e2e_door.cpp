@@ -97,20 +97,12 @@ std::string CrLfLines(std::initializer_list<std::string_view> lines) {
 }  // namespace
 
 NodeDir::NodeDir() {
-  char tmpl[] = "/tmp/grhunt-e2e-XXXXXX";
-  if (!mkdtemp(tmpl)) throw std::runtime_error("mkdtemp failed");
-  path_ = tmpl;
   std::string doorSys;
   for (const std::string& line : DoorSysLines(1, "Test Caller", 60)) (doorSys += line) += "\r\n";
   Write("DOOR.SYS", doorSys);
   Write("DOOR.CFG", CrLfLines({"DOOR.SYS", "Test BBS", "Sy", "Op", "4"}));
   Write("GRHUNT11.DAT", std::string("\x1b[2J\x1b[1;1H") + kTitleText + "\r\n");
   Write("INSTRUCT.DAT", CrLfLines({"Keep away from the robots.", "Leave through the EXIT."}));
-}
-
-NodeDir::~NodeDir() {
-  std::error_code ec;
-  fs::remove_all(path_, ec);
 }
 
 std::string NodeDir::Read(const std::string& name) const {

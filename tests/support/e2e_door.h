@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/support/temp_dir.h"
+
 namespace grhunt::e2e {
 
 // The 52 lines of the DOOR.SYS the end-to-end tests hand the door: a caller with minutes left on
@@ -21,7 +23,6 @@ std::vector<std::string> DoorSysLines(int node, const std::string& name, int min
 class NodeDir {
  public:
   NodeDir();
-  ~NodeDir();
   NodeDir(const NodeDir&) = delete;
   NodeDir& operator=(const NodeDir&) = delete;
 
@@ -34,7 +35,8 @@ class NodeDir {
   void Write(const std::string& name, std::string_view contents) const;
 
  private:
-  std::string path_;
+  testing::TempDir dir_{"grhunt-e2e"};
+  std::string path_ = dir_.Path().string();
 };
 
 // One run of the door, in its own session and process group, killed with the group at

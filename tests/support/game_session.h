@@ -6,13 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <exception>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "game/game.h"
 #include "platform/fake/fake.h"
-#include "tests/support/game_temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace grhunt::testing {
 
@@ -27,6 +28,10 @@ class AnsweringCaller : public fake::FakeLine {
   void On(std::string cue, std::string keys, int64_t delayMs = 200) {
     steps_.push_back(Step{std::move(cue), std::move(keys), delayMs});
   }
+  // After cue, the line's next send fails with fault (a library's failure inside the run).
+  void FailOn(std::string cue, std::exception_ptr fault) {
+    steps_.push_back(Step{std::move(cue), {}, 0, std::move(fault)});
+  }
   size_t StepsLeft() const { return steps_.size(); }
 
   void PortSendString(std::string_view bytes) override {
@@ -38,8 +43,10 @@ class AnsweringCaller : public fake::FakeLine {
       size_t at = unseen_.find(step.cue);
       if (at == std::string::npos) break;
       unseen_.erase(0, at + step.cue.size());
+      std::exception_ptr fault = step.fault;
       Type(step.keys, clock_.NowMs() + step.delayMs);
       steps_.pop_front();
+      if (fault) std::rethrow_exception(fault);
     }
   }
 
@@ -47,6 +54,7 @@ class AnsweringCaller : public fake::FakeLine {
   struct Step {
     std::string cue, keys;
     int64_t delayMs;
+    std::exception_ptr fault = nullptr;
   };
   fake::FakeClock& clock_;
   std::deque<Step> steps_;
@@ -118,7 +126,7 @@ class GameSessionTest : public ::testing::Test {
     return n;
   }
 
-  GameTempDir dir;
+  TempDir dir{"grhunt-game", TempDir::Cwd::Enter};
   std::string title = ReadSourceFile("data/GRHUNT11.DAT");
   bool answerProbe = true;
   fake::FakePlatform p;

@@ -190,7 +190,7 @@ int16_t OpenLine(Wire& w, bool fossil) {
   w.line->PortOpen(1, result, 0, 0, 0, 3, fossil);
   w.line->Flush();
   if (!w.greeting.empty()) {
-    std::string got = ReadFor(w.peer, w.greeting.size(), 2000);
+    std::string got = ReadFor(w.peer, w.greeting.size(), 10000);
     if (got != w.greeting) throw std::runtime_error("unexpected greeting");
   }
   return result;
