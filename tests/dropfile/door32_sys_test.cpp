@@ -40,6 +40,7 @@ TEST_F(DropFileTest, Door32LayoutsOfTheBbses) {
        {Handed::Kind::Serial, 4},
        false},
       {"socket handle 0", "DOOR32.SYS", Crlf(Door32("2", "0")), {Handed::Kind::Socket, 0}, false},
+      {"a local logon at the BBS", "DOOR32.SYS", Crlf(Door32("0", "0")), {}, true},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.what);
