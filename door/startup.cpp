@@ -214,7 +214,7 @@ void DoorStartup(Session& s) {
     }
 
     s.caller.TimeAdjust = 0;
-    s.door.DoorStartMinute = MinuteOfDay(s);
+    s.display.DoorStartMinute = MinuteOfDay(s);
     s.door.LastKeyTime = SecondsOfDay(s);
     s.door.ArrowKeyWords = false;
     s.CursorRow = s.CursorCol = 1;

@@ -125,7 +125,6 @@ struct DoorState {
   bool FossilMode = false;
   int16_t IrqNumber = 0;
   bool ArrowKeyWords = false;
-  int16_t DoorStartMinute = 0;
   int32_t LastKeyTime = 0;
   int16_t LastKeyCode = 0;
   std::string InputText;
@@ -137,11 +136,16 @@ struct DoorState {
   // to give back.
   bool ChatLocalDisplay = false;
   int16_t ChatStartMinute = 0;
-  bool HelpShown = false;
   ConfigChannel Config;
   // Set while a game runs: the time limit ends the call only after this has kept the game's
   // score. Called once, from the time-limit check, before its message and the exit.
   std::function<void()> BeforeTimeExpiredExit;
+};
+
+// Owned by the display layer: what the status rows keep between draws.
+struct DisplayState {
+  int16_t DoorStartMinute = 0;  // the minute of day the door started, for the time left
+  bool HelpShown = false;       // the rows show the sysop's key help, not the caller's figures
 };
 
 // How the caller's terminal reads characters. A session built without the command line (tests,
@@ -271,6 +275,7 @@ class Session {
   CallerRecord caller;
   DoorSettings settings;
   DoorState door;
+  DisplayState display;
   RunOptions options;
   DosPaths paths;
   Random random;

@@ -12,6 +12,7 @@ class StartupTest : public DoorTest {
     DoorTest::SetUp();
     s.caller = CallerRecord{};
     s.door = DoorState{};
+    s.display = DisplayState{};
   }
   void TearDown() override {
     for (const char* name : {"IRQ", "PCBDRIVE", "PCBDIR", "PCBNODE", "WCNODEID"}) unsetenv(name);
@@ -155,7 +156,7 @@ TEST_F(StartupTest, RemoteCallOpensTheLineAndArmsTheCarrierTrap) {
   EXPECT_TRUE(s.door.CarrierTrap);
   ASSERT_TRUE(s.onCarrierEvent);
   EXPECT_EQ(s.door.LastKeyTime, 12 * 3600);
-  EXPECT_EQ(s.door.DoorStartMinute, 720);
+  EXPECT_EQ(s.display.DoorStartMinute, 720);
   std::string crate;
   ASSERT_TRUE(s.door.Config.ReadLine(crate));
   EXPECT_EQ(crate, "4");

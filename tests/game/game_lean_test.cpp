@@ -17,7 +17,7 @@ struct Player {
     CallerRecord& c = s.caller;
     c.AnsiEnabled = c.ColorEnabled = c.LocalDisplay = true;
     c.MinutesLeftAtStart = c.MinutesLeft = 60;
-    s.door.DoorStartMinute = 12 * 60;
+    s.display.DoorStartMinute = 12 * 60;
     s.settings.InactivitySeconds = 180;
     s.options.output = mode;
     SetUpSprites(g);

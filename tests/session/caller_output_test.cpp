@@ -233,7 +233,7 @@ TEST(Utf8Keys, AMultiByteCharacterIsOneKeyInCp437) {
     s.out.SetUtf8(true);
     s.caller.MinutesLeftAtStart = s.caller.MinutesLeft = 60;
     s.settings.InactivitySeconds = 300;
-    s.door.DoorStartMinute = 12 * 60;  // the fake clock starts at noon
+    s.display.DoorStartMinute = 12 * 60;  // the fake clock starts at noon
     p.line.Type(c.typed + "a\r", 100);
     InputLine(s, 0, 10, 15, 0, 0, "", 15, 0, 1, 1, 1);
     EXPECT_EQ(s.door.InputText, "a") << c.typed;
@@ -245,7 +245,7 @@ TEST(Utf8Keys, AMultiByteCharacterIsOneKeyInCp437) {
   s.out.SetUtf8(true);
   s.caller.MinutesLeftAtStart = s.caller.MinutesLeft = 60;
   s.settings.InactivitySeconds = 300;
-  s.door.DoorStartMinute = 12 * 60;
+  s.display.DoorStartMinute = 12 * 60;
   p.line.Type("\xC3\xA9", 100);
   InputLine(s, 0, 2, 15, 0, 0, "", 15, 0, 1, 1, 1);
   EXPECT_EQ(s.door.InputText, "-1");
