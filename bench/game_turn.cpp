@@ -49,7 +49,7 @@ void GameTurn(benchmark::State& bench, TurnKind kind) {
   ArenaGrid grid;
   RobotTable robots{};
   for (uint32_t seed = 1;; ++seed) {
-    s.random.fixedSeed = seed;
+    s.test.fixedSeed = seed;
     NewGame(g);
     g.state.Level = static_cast<int16_t>(kind.level - 1);
     LevelChange(g);

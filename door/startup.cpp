@@ -228,9 +228,14 @@ void DoorStartup(Session& s) {
     s.CursorCol = static_cast<int16_t>(s.console.Model().Col());
 
     if (!s.caller.LocalMode) {
-      if (s.makeLine) {
-        s.ownedLine = s.makeLine(s);
-        if (s.ownedLine) s.port = s.ownedLine.get();
+      std::unique_ptr<CallerLine> made;
+      if (s.test.makeLine)
+        made = s.test.makeLine(s);
+      else if (s.OpensLineFromRecord())
+        made = MakeCallerLine(s.options, s.caller, s.door.FossilMode);
+      if (made) {
+        s.ownedLine = std::move(made);
+        s.port = s.ownedLine.get();
       }
       OpenCallerPort(s);
       s.door.CarrierTrap = true;

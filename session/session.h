@@ -258,15 +258,32 @@ class Random {
  public:
   void Seed(uint32_t seed) { engine_.seed(seed); }
   double Next() { return std::uniform_real_distribution<double>(0.0, 1.0)(engine_); }
-  // Tests fix the seed that every new game would otherwise take from the time of day.
-  std::optional<uint32_t> fixedSeed;
 
  private:
   std::mt19937 engine_{1};
 };
 
+// What tests, benchmarks and fuzzers put in place of the real thing. The door never sets any of
+// it; left empty, every run behaves as the door's own.
+struct TestSeams {
+  // The seed every new game takes instead of one from the time of day.
+  std::optional<uint32_t> fixedSeed;
+  // Builds the caller's line once the record names it, in place of the line start-up would
+  // keep or open.
+  std::function<std::unique_ptr<CallerLine>(const Session&)> makeLine;
+};
+
 class Session {
  public:
+  // The door's own run: start-up opens the line the record names; until then the door talks to
+  // nobody.
+  Session(Clock& clock, LocalConsole& console)
+      : clock(clock),
+        console(console),
+        ownedLine(MakeNullLine()),
+        port(ownedLine.get()),
+        opensLineFromRecord_(true) {}
+  // A run on this line, kept for the whole run (tests, tools, benchmarks).
   Session(Clock& clock, LocalConsole& console, CallerLine& line)
       : clock(clock), console(console), port(&line) {}
   Session(const Session&) = delete;
@@ -279,6 +296,7 @@ class Session {
   RunOptions options;
   DosPaths paths;
   Random random;
+  TestSeams test;
 
   // Tracked cursor shared by all output and input routines.
   int16_t CursorRow = 1;
@@ -287,12 +305,10 @@ class Session {
 
   Clock& clock;
   LocalConsole& console;
+  // The line start-up opened (or the run's own null line before it), when port points at it.
+  std::unique_ptr<CallerLine> ownedLine;
   CallerLine* port;  // never null; a closed or absent line ignores sends
   CallerOutput out{*this};
-  // Builds the caller's line once the record names it (main sets it; tests keep their fake
-  // line by leaving it empty). Start-up stores the result in ownedLine and points port at it.
-  std::function<std::unique_ptr<CallerLine>(const Session&)> makeLine;
-  std::unique_ptr<CallerLine> ownedLine;
 
   // Set by the door layer: runs CarrierLost when the trap is on.
   std::function<void()> onCarrierEvent;
@@ -319,6 +335,12 @@ class Session {
     console.BeforeWait();
     clock.WaitUntil(deadlineMs, {});
   }
+
+  // Whether start-up opens the line the record names (the door's own run).
+  bool OpensLineFromRecord() const { return opensLineFromRecord_; }
+
+ private:
+  bool opensLineFromRecord_ = false;
 };
 
 }  // namespace grhunt

@@ -25,7 +25,7 @@ struct Call {
     dir.Write("DOOR.CFG", "DOOR.SYS\r\nTest BBS\r\nSam\r\nSysop\r\n\r\n\r\n4\r\n");
     dir.Write("GRHUNT11.DAT", ReadSourceFile("data/GRHUNT11.DAT"));
     dir.Write("INSTRUCT.DAT", ReadSourceFile("data/INSTRUCT.DAT"));
-    s.random.fixedSeed = 3;
+    s.test.fixedSeed = 3;
   }
   int Run() {
     s.door.CommandLine = "DOOR.CFG";
