@@ -71,14 +71,14 @@ void SetLocalModeValues(Session& s) {
 
 void ReadConfiguration(Session& s, const std::string& configPath) {
   std::optional<std::string> text = ReadWholeFile(s.paths.Resolve(configPath));
-  if (!text) throw RunTimeError{53, 0};
+  if (!text) throw RunTimeError{error::kFileNotFound, 0};
   ConfigChannel& cfg = s.door.Config;
   cfg.lines = SplitDosLines(*text);
   cfg.next = 0;
   cfg.open = true;
   if (cfg.lines.size() < 4) {
     cfg.Close();
-    throw RunTimeError{62, 0};
+    throw RunTimeError{error::kInputPastEnd, 0};
   }
   std::string line;
   cfg.ReadLine(line);

@@ -13,7 +13,7 @@ void Fail(int16_t code, int32_t location) {
   throw RunTimeError{code, location};
 }
 
-int16_t OsErrorCode(int err, bool writing) {
+error::Code OsErrorCode(int err, bool writing) {
   switch (err) {
     case ENOENT:
       // A file we write is created if missing, so ENOENT there means the directory.

@@ -102,7 +102,7 @@ void WriteTopTenFiles(Session& s, const TopTen& list) {
   // Every name goes through the DOS path resolver; each file is replaced whole. The score file
   // goes first: a bulletin that cannot be written must not cost the caller his place.
   WriteWholeFile(s.paths.Resolve(list.fileName), scoreFile, kLocScoreFile);
-  if (list.bulletinName.empty()) throw RunTimeError{64, kLocPlainBulletin};
+  if (list.bulletinName.empty()) throw RunTimeError{error::kBadFileName, kLocPlainBulletin};
   const std::string plainPath = s.paths.Resolve(list.bulletinName);
   WriteWholeFile(plainPath, plain, kLocPlainBulletin);
   // A name such as ABCDEFGG.TXT gives itself as the ANSI name: the ANSI bulletin would replace

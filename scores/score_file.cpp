@@ -43,22 +43,22 @@ std::vector<std::string> SplitLines(std::string_view text) {
   return SplitDosLines(text);
 }
 
-int16_t FileErrorCode(int err) {
+error::Code FileErrorCode(int err) {
   switch (err) {
     case ENOSPC:
     case EDQUOT:
     case EFBIG:
-      return 61;  // Disk Full
+      return error::kDiskFull;
     case ENOENT:
     case ENOTDIR:
-      return 76;  // Path not found
+      return error::kPathNotFound;
     default:
-      return 75;  // Path/File access error
+      return error::kPathFileAccess;
   }
 }
 
 void WriteWholeFile(const std::string& path, std::string_view contents, int32_t location) {
-  if (path.empty()) throw RunTimeError{64, location};  // Bad file name
+  if (path.empty()) throw RunTimeError{error::kBadFileName, location};
   if (!WriteFileAtomic(path, contents)) throw RunTimeError{FileErrorCode(errno), location};
 }
 
@@ -106,7 +106,7 @@ void LoadTopTenLocked(Session& s, TopTen& list) {
     if (text->size() < 10) text.reset();
   } else if (FileExists(path)) {
     // There but unreadable: replacing it would throw its list away.
-    throw RunTimeError{75, kLocRead};
+    throw RunTimeError{error::kPathFileAccess, kLocRead};
   }
   if (!text) {
     text = NewScoreFile(s);

@@ -21,6 +21,44 @@ struct ProgramEnd {
   int exitCode = 0;
 };
 
+// The failure codes of the error table, as the error log shows them.
+namespace error {
+enum Code : int16_t {
+  kNextWithoutFor = 1,
+  kSyntaxError = 2,
+  kReturnWithoutGosub = 3,
+  kOutOfData = 4,
+  kIllegalFunctionCall = 5,
+  kOverflow = 6,
+  kOutOfMemory = 7,
+  kSubscriptOutOfRange = 9,
+  kDuplicateDefinition = 10,
+  kDivisionByZero = 11,
+  kTypeMismatch = 13,
+  kOutOfStringSpace = 14,
+  kDeviceTimeout = 24,
+  kForWithoutNext = 26,
+  kWhileWithoutWend = 29,
+  kWendWithoutWhile = 30,
+  kFieldOverflow = 50,
+  kInternalError = 51,  // no message of its own: "Undefined error"
+  kBadFileNumber = 52,
+  kFileNotFound = 53,
+  kBadFileMode = 54,
+  kFileAlreadyOpen = 55,
+  kDeviceIo = 57,
+  kFileAlreadyExists = 58,
+  kDiskFull = 61,
+  kInputPastEnd = 62,
+  kBadRecordNumber = 63,
+  kBadFileName = 64,
+  kDeviceUnavailable = 68,
+  kPermissionDenied = 70,
+  kPathFileAccess = 75,
+  kPathNotFound = 76,
+};
+}  // namespace error
+
 // A failing file, device or arithmetic step: the failure code of the error table and the
 // location number of the step.
 struct RunTimeError {
@@ -31,8 +69,7 @@ struct RunTimeError {
 // The caller and the line, filled once at start-up, written back at exit.
 struct CallerRecord {
   // Identity
-  std::string UserName, FirstName, LastName, Alias, City, Password, HomePhone, DataPhone,
-      BirthDate;
+  std::string UserName, FirstName, LastName, Alias, City, Password, HomePhone, DataPhone, BirthDate;
   int16_t UserRecordNumber = 0;
   int32_t SecurityLevel = 0;
 
@@ -75,8 +112,8 @@ struct CallerRecord {
   std::string LastCallDate;
   int32_t Uploads = 0, Downloads = 0;
   std::string LastFileScanDate, ExpirationDate, UserComment;
-  int32_t DailyDownloadK = 0, DailyDownloadLimitK = 0, FilesToday = 0, UploadK = 0,
-          DownloadK = 0, MessagesLeft = 0;
+  int32_t DailyDownloadK = 0, DailyDownloadLimitK = 0, FilesToday = 0, UploadK = 0, DownloadK = 0,
+          MessagesLeft = 0;
 
   // Bookkeeping
   int16_t DropFileKind = 0;
@@ -104,8 +141,8 @@ struct CallerRecord {
     // DOOR.SYS
     std::string DoorSysBaud;
     int16_t DoorSysParity = 0;
-    std::string SecondsLeft, MainDirPath, GenDirPath, DoorSysSysopName, EventTime,
-        AnsiSupported, RecordLocking;
+    std::string SecondsLeft, MainDirPath, GenDirPath, DoorSysSysopName, EventTime, AnsiSupported,
+        RecordLocking;
     int16_t DefaultColor = 0, TimeCredits = 0;
     std::string LastCallTimeText;
     int32_t DailyFileLimit = 0;
@@ -120,12 +157,11 @@ struct CallerRecord {
     // CALLINFO.BBS
     std::string CallInfoLine10, CallInfoLine11;
     int32_t CallInfoLine16 = 0;
-    std::string LastCallDateText, CallInfoLine24, CallInfoLine27, CallInfoLine28,
-        CallInfoLine32, ConnectString, CallInfoLine34, CallInfoLine36;
+    std::string LastCallDateText, CallInfoLine24, CallInfoLine27, CallInfoLine28, CallInfoLine32,
+        ConnectString, CallInfoLine34, CallInfoLine36;
 
     // DORINFOx.DEF
-    std::string DorinfoSysopFirst, DorinfoSysopLast, DorinfoBaudLine, DorinfoLine6,
-        DorinfoLine13;
+    std::string DorinfoSysopFirst, DorinfoSysopLast, DorinfoBaudLine, DorinfoLine6, DorinfoLine13;
 
     // SFDOORS.DAT
     int32_t SfdoorsLine8 = 0;
@@ -190,9 +226,9 @@ struct DoorState {
 
 // Platform choices from the "--" options.
 struct RunOptions {
-  std::string port;            // --port: "", "stdio", "socket:N" or a device path
-  std::string console;         // --console: "", "none", "tty"
-  bool check = false;          // --check
+  std::string port;     // --port: "", "stdio", "socket:N" or a device path
+  std::string console;  // --console: "", "none", "tty"
+  bool check = false;   // --check
 };
 
 // One uniform generator in [0, 1).
