@@ -13,31 +13,6 @@ void Fail(int16_t code, int32_t location) {
   throw RunTimeError{code, location};
 }
 
-error::Code OsErrorCode(int err, bool writing) {
-  switch (err) {
-    case ENOENT:
-      // A file we write is created if missing, so ENOENT there means the directory.
-      return writing ? code::kPathNotFound : code::kFileNotFound;
-    case ENOTDIR:
-      return code::kPathNotFound;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-    case ETXTBSY:
-      return code::kPermissionDenied;
-    case ENOSPC:
-    case EFBIG:
-    case EDQUOT:
-      return code::kDiskFull;
-    case EISDIR:
-      return code::kPathFileAccess;
-    case ENAMETOOLONG:
-      return code::kBadFileName;
-    default:
-      return code::kDeviceIo;
-  }
-}
-
 // ---- Text cutting
 
 std::string Trim(std::string_view text) {
@@ -168,7 +143,7 @@ std::vector<std::string> ReadTextDropFile(Session& s, const std::string& path, s
   DropFileCheck(s, path, location);
   errno = 0;
   std::optional<std::string> data = ReadWholeFile(Resolved(s, path));
-  if (!data) Fail(OsErrorCode(errno, false), location);
+  if (!data) Fail(FileErrorCode(errno, FileStep::Read), location);
   std::vector<std::string> lines = SplitLines(*data, count);
   lines.resize(count);
   if (!keepBlanks)
@@ -179,7 +154,7 @@ std::vector<std::string> ReadTextDropFile(Session& s, const std::string& path, s
 void WriteTextDropFile(Session& s, const std::vector<std::string>& lines, int32_t location) {
   errno = 0;
   if (!WriteFileAtomic(Resolved(s, s.caller.DropFilePath), JoinLines(lines)))
-    Fail(OsErrorCode(errno, true), location);
+    Fail(FileErrorCode(errno, FileStep::Write), location);
 }
 
 void PortItem(CallerRecord& c, std::string_view text, int32_t location) {

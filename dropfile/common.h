@@ -29,8 +29,6 @@ inline constexpr int32_t kCallInfoWrite = 9917, kDoorSysWrite = 9919, kDorinfoWr
 namespace code = grhunt::error;
 
 [[noreturn]] void Fail(int16_t code, int32_t location);
-// The failure code for an errno of a failed open, read or write.
-error::Code OsErrorCode(int err, bool writing);
 
 // ---- Text cutting with BASIC's 1-based positions; out-of-range cuts give what is there.
 std::string Trim(std::string_view text);

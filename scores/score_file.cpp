@@ -24,14 +24,14 @@ std::string ShortNameFile(const Session& s, std::string_view extension) {
 ScoreLock::ScoreLock(const Session& s) {
   std::string path = s.paths.Resolve(ShortNameFile(s, ".LCK"));
   fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
-  if (fd_ < 0) throw RunTimeError{FileErrorCode(errno), kLocLock};
+  if (fd_ < 0) throw RunTimeError{FileErrorCode(errno, FileStep::Write), kLocLock};
   // The holder only reads and rewrites three small files, so waiting here is short; a hang-up
   // signal interrupts the wait and it is taken up again.
   while (flock(fd_, LOCK_EX) != 0) {
     if (errno == EINTR) continue;
     int e = errno;
     close(fd_);
-    throw RunTimeError{FileErrorCode(e), kLocLock};
+    throw RunTimeError{FileErrorCode(e, FileStep::Write), kLocLock};
   }
 }
 
@@ -43,23 +43,10 @@ std::vector<std::string> SplitLines(std::string_view text) {
   return SplitDosLines(text);
 }
 
-error::Code FileErrorCode(int err) {
-  switch (err) {
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:
-      return error::kDiskFull;
-    case ENOENT:
-    case ENOTDIR:
-      return error::kPathNotFound;
-    default:
-      return error::kPathFileAccess;
-  }
-}
-
 void WriteWholeFile(const std::string& path, std::string_view contents, int32_t location) {
   if (path.empty()) throw RunTimeError{error::kBadFileName, location};
-  if (!WriteFileAtomic(path, contents)) throw RunTimeError{FileErrorCode(errno), location};
+  if (!WriteFileAtomic(path, contents))
+    throw RunTimeError{FileErrorCode(errno, FileStep::Write), location};
 }
 
 }  // namespace scores
@@ -102,7 +89,7 @@ void LoadTopTenLocked(Session& s, TopTen& list) {
   std::optional<std::string> text;
   if (CanRead(path)) {
     text = ReadWholeFile(path);
-    if (!text) throw RunTimeError{FileErrorCode(errno), kLocRead};
+    if (!text) throw RunTimeError{FileErrorCode(errno, FileStep::Read), kLocRead};
     if (text->size() < 10) text.reset();
   } else if (FileExists(path)) {
     // There but unreadable: replacing it would throw its list away.

@@ -66,6 +66,12 @@ struct RunTimeError {
   int32_t location = 0;
 };
 
+// What the failed file step did: a file that is written is created when missing, so a missing
+// name there means its folder.
+enum class FileStep { Read, Write };
+// The failure code for the errno of a failed open, read, write or lock.
+error::Code FileErrorCode(int err, FileStep step);
+
 // The caller and the line, filled once at start-up, written back at exit.
 struct CallerRecord {
   // Identity
