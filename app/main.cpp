@@ -133,21 +133,15 @@ void PrintLocalScreen(const grhunt::LocalConsole& console) {
   }
 }
 
-std::string Upper(const std::string& text) {
-  std::string upper;
-  for (char c : text) upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return upper;
-}
-
 // LOCAL anywhere on the line makes a local run, as start-up reads it.
 bool IsLocalRun(const std::string& commandLine) {
-  return Upper(commandLine).find("LOCAL") != std::string::npos;
+  return grhunt::Upper(commandLine).find("LOCAL") != std::string::npos;
 }
 
 bool CallerOnStdio(const grhunt::RunOptions& o, const std::string& commandLine) {
   if (o.port == "stdio") return true;
   if (!o.port.empty()) return false;
-  return Upper(commandLine).find("/FD") != std::string::npos && !IsLocalRun(commandLine);
+  return grhunt::Upper(commandLine).find("/FD") != std::string::npos && !IsLocalRun(commandLine);
 }
 
 }  // namespace

@@ -14,20 +14,6 @@ using namespace door_internal;
 
 namespace door_internal {
 
-std::string Trim(std::string_view text) {
-  size_t b = text.find_first_not_of(' ');
-  if (b == std::string_view::npos) return {};
-  size_t e = text.find_last_not_of(' ');
-  return std::string(text.substr(b, e - b + 1));
-}
-
-std::string Upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
-}
-
 bool ContainsNoCase(std::string_view text, std::string_view word) {
   return Upper(text).find(Upper(word)) != std::string::npos;
 }

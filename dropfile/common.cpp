@@ -15,13 +15,6 @@ void Fail(int16_t code, int32_t location) {
 
 // ---- Text cutting
 
-std::string Trim(std::string_view text) {
-  size_t b = text.find_first_not_of(' ');
-  if (b == std::string_view::npos) return {};
-  size_t e = text.find_last_not_of(' ');
-  return std::string(text.substr(b, e - b + 1));
-}
-
 std::string TrimLeft(std::string_view text) {
   size_t b = text.find_first_not_of(' ');
   return b == std::string_view::npos ? std::string() : std::string(text.substr(b));
@@ -30,13 +23,6 @@ std::string TrimLeft(std::string_view text) {
 std::string TrimRight(std::string_view text) {
   size_t e = text.find_last_not_of(' ');
   return e == std::string_view::npos ? std::string() : std::string(text.substr(0, e + 1));
-}
-
-std::string Upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
 }
 
 std::string Mid(std::string_view text, size_t start, size_t length) {

@@ -31,10 +31,8 @@ namespace code = grhunt::error;
 [[noreturn]] void Fail(int16_t code, int32_t location);
 
 // ---- Text cutting with BASIC's 1-based positions; out-of-range cuts give what is there.
-std::string Trim(std::string_view text);
 std::string TrimLeft(std::string_view text);
 std::string TrimRight(std::string_view text);
-std::string Upper(std::string_view text);
 std::string Mid(std::string_view text, size_t start, size_t length = std::string::npos);
 std::string Left(std::string_view text, size_t n);
 std::string Right(std::string_view text, size_t n);

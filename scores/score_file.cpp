@@ -15,10 +15,7 @@ namespace grhunt {
 namespace scores {
 
 std::string ShortNameFile(const Session& s, std::string_view extension) {
-  std::string_view n = s.settings.DoorShortName;
-  while (!n.empty() && n.front() == ' ') n.remove_prefix(1);
-  while (!n.empty() && n.back() == ' ') n.remove_suffix(1);
-  return std::string(n) + std::string(extension);
+  return Trim(s.settings.DoorShortName) + std::string(extension);
 }
 
 ScoreLock::ScoreLock(const Session& s) {
@@ -63,13 +60,6 @@ std::string SafeName(std::string_view name) {
     auto b = static_cast<unsigned char>(c);
     if (b < 32 || b == 127) c = ' ';
   }
-  return out;
-}
-
-std::string Upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   return out;
 }
 
