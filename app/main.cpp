@@ -133,15 +133,11 @@ void PrintLocalScreen(const grhunt::LocalConsole& console) {
   }
 }
 
-// LOCAL anywhere on the line makes a local run, as start-up reads it.
-bool IsLocalRun(const std::string& commandLine) {
-  return grhunt::Upper(commandLine).find("LOCAL") != std::string::npos;
-}
-
 bool CallerOnStdio(const grhunt::RunOptions& o, const std::string& commandLine) {
   if (o.port == "stdio") return true;
   if (!o.port.empty()) return false;
-  return grhunt::Upper(commandLine).find("/FD") != std::string::npos && !IsLocalRun(commandLine);
+  return grhunt::Upper(commandLine).find("/FD") != std::string::npos &&
+         !grhunt::IsLocalRun(commandLine);
 }
 
 }  // namespace
@@ -171,7 +167,7 @@ int main(int argc, char** argv) {
   grhunt::TerminalConsoleParts parts;
   if (wantTerminal) parts = grhunt::MakeTerminalConsole();
   grhunt::LocalConsole console(std::move(parts.renderer), std::move(parts.keys));
-  if (!check && IsLocalRun(parsed.commandLine) && !console.HasTerminal()) {
+  if (!check && grhunt::IsLocalRun(parsed.commandLine) && !console.HasTerminal()) {
     // A local game is played on the sysop's terminal; without one it would sit unseen until
     // the inactivity limit.
     std::fputs("grhunt: LOCAL plays on this terminal, and there is none (or --console=none)\n",

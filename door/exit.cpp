@@ -135,7 +135,7 @@ void DoorExit(Session& s, std::string_view how) {
     EndChat(s);
     StatusLine(s);  // MinutesLeft with the chat's minutes given back
   }
-  if (ContainsNoCase(s.door.CommandLine, "LOCAL")) {
+  if (s.door.LocalRun()) {
     s.console.SetColor(15, 0);
     s.console.Write("\r\nReturning you to DOS\r\n");
   } else {

@@ -9,8 +9,6 @@
 
 namespace grhunt::door_internal {
 
-bool ContainsNoCase(std::string_view text, std::string_view word);
-
 // Opens the caller's line as start-up does, FOSSIL failure path included. Used again by the
 // idle port reset.
 void OpenCallerPort(Session& s);

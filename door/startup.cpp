@@ -14,10 +14,6 @@ using namespace door_internal;
 
 namespace door_internal {
 
-bool ContainsNoCase(std::string_view text, std::string_view word) {
-  return Upper(text).find(Upper(word)) != std::string::npos;
-}
-
 void OpenCallerPort(Session& s) {
   int16_t irqOrResult = s.door.FossilMode ? 0 : s.door.IrqNumber;
   s.port->PortOpen(s.caller.ComPort, irqOrResult, 0, 0, 0, 3, s.door.FossilMode);
@@ -119,7 +115,7 @@ void ReadCommandLineAndConfiguration(Session& s) {
   if (line.find("/FD") != std::string::npos) s.door.FossilMode = true;
   std::string configPath = line.substr(0, line.find(' '));
 
-  if (line.find("LOCAL") != std::string::npos) {
+  if (s.door.LocalRun()) {
     SetLocalModeValues(s);
     return;
   }
@@ -155,7 +151,7 @@ void DoorStartup(Session& s) {
     s.CursorRow = s.CursorCol = 1;
 
     ReadCommandLineAndConfiguration(s);
-    if (!ContainsNoCase(s.door.CommandLine, "LOCAL")) ReadDropFile(s);
+    if (!s.door.LocalRun()) ReadDropFile(s);
 
     StatusLine(s);
     s.CursorRow = static_cast<int16_t>(std::min(s.console.Model().Row(), 23));

@@ -22,7 +22,7 @@ constexpr uint8_t kPcbEnvironment = 2;  // PCBDRIVE, PCBDIR, PCBNODE, WCNODEID a
 std::string ConfigPathOf(std::string line) {
   line = Upper(line);
   line.erase(0, std::min(line.find_first_not_of(' '), line.size()));
-  if (line.find("LOCAL") != std::string::npos) return {};
+  if (IsLocalRun(line)) return {};
   std::string path = line.substr(0, line.find(' '));
   size_t b = path.find_first_not_of(' ');
   return b == std::string::npos ? std::string() : path.substr(b);

@@ -205,9 +205,16 @@ struct ConfigChannel {
   void Close() { open = false; }
 };
 
+// A run without a line, as the sysop starts one: LOCAL anywhere on the DOS-style command line,
+// in any case.
+inline bool IsLocalRun(std::string_view commandLine) {
+  return Upper(commandLine).find("LOCAL") != std::string::npos;
+}
+
 // Owned by the door layer.
 struct DoorState {
   std::string CommandLine;  // the DOS-style line, upper-cased, leading blanks removed
+  bool LocalRun() const { return IsLocalRun(CommandLine); }
   bool FossilMode = false;
   int16_t IrqNumber = 0;
   bool ArrowKeyWords = false;
