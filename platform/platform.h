@@ -132,10 +132,13 @@ class ScreenModel {
     cursorVisible_ = on;
   }
 
-  // Cursor-level operations used by the interpreter.
+  // Cursor-level operations: the only way the interpreter changes the model.
   void WriteGlyph(uint8_t ch);  // at the cursor, advancing, wrapping at column 80
   void LineFeed();              // down one row, scrolling inside the window at its bottom
+  void CarriageReturn();        // to column 1
+  void Backspace();             // one column left, not past column 1
   void ClearWindow();           // window rows in the current attribute, cursor to its top left
+  void ClearScreen();           // all rows in the current attribute, cursor to the window's top
   void ClearToEol();
   void ScrollUp();
 
@@ -152,7 +155,6 @@ class ScreenModel {
   bool cursorVisible_ = true;
   bool pendingWrap_ = false;
   uint64_t version_ = 0;
-  friend class AnsiInterpreter;
 };
 
 // Turns the door's ANSI-BBS byte stream into changes of the model. Every byte that is not a
