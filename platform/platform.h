@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/fatal_signals.h"
 #include "platform/text.h"
 
 namespace grhunt {
