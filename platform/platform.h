@@ -166,7 +166,6 @@ class AnsiInterpreter {
   void Write(std::string_view bytes);
 
  private:
-  void Byte(uint8_t b);
   void Dispatch(uint8_t final);
   ScreenModel& model_;
   enum class State { Ground, Escape, Csi } state_ = State::Ground;

@@ -110,7 +110,7 @@ std::array<uint16_t, kScreenRows * kScreenCols> ScreenModel::Save() const {
 
 namespace {
 
-enum class Action {
+enum class Action : uint8_t {
   Print,      // the byte is a glyph
   Execute,    // a control of the ground state
   Escape,     // ESC: a sequence may follow
@@ -144,12 +144,24 @@ constexpr Rule kCsiRules[] = {
     {0x40, 0x7E, Action::Dispatch}, {0, 255, Action::Cancel},
 };
 
+// The rules of a state as one action per byte.
+using ByteActions = std::array<Action, 256>;
 template <size_t N>
-Action Find(const Rule (&rules)[N], uint8_t b) {
-  for (const Rule& r : rules)
-    if (b >= r.first && b <= r.last) return r.action;
-  return Action::Cancel;
+constexpr ByteActions PerByte(const Rule (&rules)[N]) {
+  ByteActions table{};
+  for (int b = 0; b < 256; ++b) {
+    table[b] = Action::Cancel;
+    for (const Rule& r : rules) {
+      if (b >= r.first && b <= r.last) {
+        table[b] = r.action;
+        break;
+      }
+    }
+  }
+  return table;
 }
+constexpr ByteActions kGround = PerByte(kGroundRules), kEscape = PerByte(kEscapeRules),
+                      kCsi = PerByte(kCsiRules);
 
 void Tab(ScreenModel& m) {
   for (int n = 8 - (m.Col() - 1) % 8; n > 0; --n) m.WriteGlyph(' ');
@@ -237,59 +249,71 @@ constexpr struct {
     {'J', EraseDisplay}, {'K', EraseLine}, {'m', Rendition},
 };
 
+// The same by byte, for a lookup per sequence.
+constexpr auto kByFinal = [] {
+  std::array<void (*)(Sequence&), 256> table{};
+  for (const auto& seq : kSequences) table[seq.final] = seq.run;
+  return table;
+}();
+
 }  // namespace
 
 void AnsiInterpreter::Write(std::string_view bytes) {
-  for (char c : bytes) Byte(static_cast<uint8_t>(c));
-}
-
-void AnsiInterpreter::Byte(uint8_t b) {
-  Action action = state_ == State::Ground   ? Find(kGroundRules, b)
-                  : state_ == State::Escape ? Find(kEscapeRules, b)
-                                            : Find(kCsiRules, b);
-  switch (action) {
-    case Action::Print:
-      model_.WriteGlyph(b);
-      return;
-    case Action::Execute:
-      for (const auto& c : kControls)
-        if (c.byte == b) c.run(model_);
-      return;
-    case Action::Escape:
-      state_ = State::Escape;
-      return;
-    case Action::StartCsi:
-      state_ = State::Csi;
-      params_.assign(1, -1);
-      return;
-    case Action::Reground:
-      state_ = State::Ground;
-      Byte(b);
-      return;
-    case Action::Digit: {
-      int& p = params_.back();
-      p = std::min((p < 0 ? 0 : p) * 10 + (b - '0'), 9999);
-      return;
+  for (char c : bytes) {
+    auto b = static_cast<uint8_t>(c);
+    // One pass per byte; a byte that ends an unknown escape is taken again in the ground state.
+    for (bool again = true; again;) {
+      again = false;
+      const ByteActions& actions = state_ == State::Ground   ? kGround
+                                   : state_ == State::Escape ? kEscape
+                                                             : kCsi;
+      switch (actions[b]) {
+        case Action::Print:
+          model_.WriteGlyph(b);
+          break;
+        case Action::Execute:
+          for (const auto& control : kControls)
+            if (control.byte == b) control.run(model_);
+          break;
+        case Action::Escape:
+          state_ = State::Escape;
+          break;
+        case Action::StartCsi:
+          state_ = State::Csi;
+          params_.assign(1, -1);
+          break;
+        case Action::Reground:
+          state_ = State::Ground;
+          again = true;
+          break;
+        case Action::Digit: {
+          int& p = params_.back();
+          p = std::min((p < 0 ? 0 : p) * 10 + (b - '0'), 9999);
+          break;
+        }
+        case Action::Separator:
+          if (params_.size() < 16) params_.push_back(-1);
+          break;
+        case Action::Ignore:
+          break;
+        case Action::Dispatch:
+          state_ = State::Ground;
+          Dispatch(b);
+          break;
+        case Action::Cancel:
+          state_ = State::Ground;
+          break;
+      }
     }
-    case Action::Separator:
-      if (params_.size() < 16) params_.push_back(-1);
-      return;
-    case Action::Ignore:
-      return;
-    case Action::Dispatch:
-      state_ = State::Ground;
-      Dispatch(b);
-      return;
-    case Action::Cancel:
-      state_ = State::Ground;
-      return;
   }
 }
 
-void AnsiInterpreter::Dispatch(uint8_t final) {
-  Sequence q{model_, params_, savedRow_, savedCol_};
-  for (const auto& seq : kSequences)
-    if (seq.final == final) seq.run(q);
+// Kept out of the byte loop, so that a byte inside a sequence costs little.
+[[gnu::noinline]] void AnsiInterpreter::Dispatch(uint8_t final) {
+  if (auto run = kByFinal[final]) {
+    Sequence q{model_, params_, savedRow_, savedCol_};
+    run(q);
+  }
 }
 
 }  // namespace grhunt
