@@ -125,7 +125,7 @@ void DropFileCheck(Session& s, const std::string& path, int32_t location) {
   if (CanRead(Resolved(s, path))) return;
   throw DropFileError{.kind = DropFileError::Kind::Unreadable,
                       .text = "Error reading System File!!",
-                      .code = code::kFileNotFound,
+                      .code = error::kFileNotFound,
                       .location = location};
 }
 
@@ -149,7 +149,7 @@ void WriteTextDropFile(Session& s, const std::vector<std::string>& lines, int32_
 }
 
 void PortItem(CallerRecord& c, std::string_view text, int32_t location) {
-  if (text.size() < 3) Fail(code::kIllegalFunctionCall, location);
+  if (text.size() < 3) Fail(error::kIllegalFunctionCall, location);
   c.ComPort = ToNumber16(text.substr(3));
   if (c.ComPort < 1 || c.ComPort > 15) {
     c.ComPort = 0;

@@ -26,9 +26,6 @@ inline constexpr int32_t kCallInfoWrite = 9917, kDoorSysWrite = 9919, kDorinfoWr
                          kUsersSysWrite285 = 9935;
 }  // namespace loc
 
-// The failure codes the drop-file steps raise are the error table's.
-namespace code = grhunt::error;
-
 [[noreturn]] void Fail(int16_t code, int32_t location);
 
 // ---- Text cutting with BASIC's 1-based positions; out-of-range cuts give what is there.

@@ -169,7 +169,7 @@ void ReadPcboardDat(Session& s, bool kind1) {
   std::optional<std::string> data = ReadWholeFile(Resolved(s, PcboardDatPath(s, kind1)));
   if (!data) Fail(FileErrorCode(errno, FileStep::Read), loc::kPcboardDatRead);
   std::vector<std::string> lines = SplitLines(*data, 119);
-  if (lines.size() < 119) Fail(code::kInputPastEnd, loc::kPcboardDatRead);
+  if (lines.size() < 119) Fail(error::kInputPastEnd, loc::kPcboardDatRead);
   // DOS ignores blanks around a file name; Linux would not.
   Items(c).usersPath = Resolved(s, Trim(lines[28]));
   if (ToNumber16(lines[77]) == -1 && c.SysopNextFlag == " ") c.SysopNextFlag = "X";
@@ -180,14 +180,14 @@ void ReadPcboardDat(Session& s, bool kind1) {
 void ReadUsersRecord(Session& s, int32_t location) {
   CallerRecord& c = s.caller;
   int16_t n = c.UserRecordNumber;
-  if (n < 1) Fail(code::kBadRecordNumber, location);
+  if (n < 1) Fail(error::kBadRecordNumber, location);
   File f(Items(c).usersPath, O_RDONLY);
   if (!f.ok()) Fail(FileErrorCode(errno, FileStep::Read), location);
   int64_t offset = int64_t{n - 1} * kUsersLength;
   if (f.Size() < offset + static_cast<int64_t>(kUsersLength))
-    Fail(code::kBadRecordNumber, location);
+    Fail(error::kBadRecordNumber, location);
   if (!f.ReadAt(offset, kUsersLength, Items(c).usersRecord))
-    Fail(errno ? FileErrorCode(errno, FileStep::Read) : code::kInputPastEnd, location);
+    Fail(errno ? FileErrorCode(errno, FileStep::Read) : error::kInputPastEnd, location);
 }
 
 void FromUsersRecord(Session& s, bool kind1) {
@@ -218,10 +218,12 @@ void ReadUsersSysRecord(Session& s) {
   File f(Resolved(s, c.DropFilePath), O_RDONLY);
   if (!f.ok()) Fail(FileErrorCode(errno, FileStep::Read), loc::kUsersSysRead258);
   if (!f.ReadAt(0, kUsersSysShort, p.usersSys))
-    Fail(errno ? FileErrorCode(errno, FileStep::Read) : code::kInputPastEnd, loc::kUsersSysRead258);
+    Fail(errno ? FileErrorCode(errno, FileStep::Read) : error::kInputPastEnd,
+         loc::kUsersSysRead258);
   p.UsersSysVersion = GetInt(p.usersSys, 0);
   if (p.UsersSysVersion >= kUsersSysLongVersion && !f.ReadAt(0, kUsersSysLong, p.usersSys))
-    Fail(errno ? FileErrorCode(errno, FileStep::Read) : code::kInputPastEnd, loc::kUsersSysRead285);
+    Fail(errno ? FileErrorCode(errno, FileStep::Read) : error::kInputPastEnd,
+         loc::kUsersSysRead285);
 }
 
 void FromUsersSys(Session& s) {
@@ -265,7 +267,7 @@ void ReadPcboardSys(Session& s) {
     if (!f.ok()) Fail(FileErrorCode(errno, FileStep::Read), loc::kPcboardSysRead1);
     // A cut-short record would be padded on write-back with bytes the BBS never wrote.
     if (!f.ReadAt(0, kPcboardSysLength, p.pcboardSys))
-      Fail(errno ? FileErrorCode(errno, FileStep::Read) : code::kInputPastEnd,
+      Fail(errno ? FileErrorCode(errno, FileStep::Read) : error::kInputPastEnd,
            loc::kPcboardSysRead1);
   }
   FromPcboardSys(s, true);
@@ -307,11 +309,11 @@ void WritePcboard(Session& s) {
   // Everything is checked and every file opened before the first byte is written, so a
   // failure leaves all of them as they were.
   if (c.SecurityLevel < 0 || c.SecurityLevel > 255 || c.PageLength < 0 || c.PageLength > 255)
-    Fail(code::kIllegalFunctionCall, locUsers);
-  if (p.usersRecord.size() != kUsersLength) Fail(code::kIllegalFunctionCall, locUsers);
-  if (p.pcboardSys.size() != kPcboardSysLength) Fail(code::kIllegalFunctionCall, locSys);
+    Fail(error::kIllegalFunctionCall, locUsers);
+  if (p.usersRecord.size() != kUsersLength) Fail(error::kIllegalFunctionCall, locUsers);
+  if (p.pcboardSys.size() != kPcboardSysLength) Fail(error::kIllegalFunctionCall, locSys);
   if (!kind1 && p.usersSys.size() != (longForm ? kUsersSysLong : kUsersSysShort))
-    Fail(code::kIllegalFunctionCall, locUsersSys);
+    Fail(error::kIllegalFunctionCall, locUsersSys);
 
   std::string users = p.usersRecord;
   PutText(users, 25, 24, c.City);
@@ -362,7 +364,7 @@ void WritePcboard(Session& s) {
   if (!usersFile.ok()) Fail(FileErrorCode(errno, FileStep::Read), locUsers);
   const int64_t usersOffset = int64_t{c.UserRecordNumber - 1} * kUsersLength;
   if (c.UserRecordNumber < 1 || usersFile.Size() < usersOffset + static_cast<int64_t>(kUsersLength))
-    Fail(code::kBadRecordNumber, locUsers);
+    Fail(error::kBadRecordNumber, locUsers);
   File sysFile(p.pcboardSysPath, O_RDWR);
   if (!sysFile.ok()) Fail(FileErrorCode(errno, FileStep::Read), locSys);
   std::optional<File> usersSysFile;
