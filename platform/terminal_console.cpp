@@ -435,16 +435,7 @@ void Terminal::LeaveLastScreen() const {
     for (int c = 1; c <= kScreenCols; ++c) {
       uint8_t ch = shadow_[(r - 1) * kScreenCols + (c - 1)].ch;
       char32_t u = ch == 0 ? U' ' : Cp437ToUnicode(ch);
-      if (u < 0x80) {
-        row += static_cast<char>(u);
-      } else if (u < 0x800) {
-        row += static_cast<char>(0xC0 | (u >> 6));
-        row += static_cast<char>(0x80 | (u & 0x3F));
-      } else {
-        row += static_cast<char>(0xE0 | (u >> 12));
-        row += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-        row += static_cast<char>(0x80 | (u & 0x3F));
-      }
+      AppendUtf8(row, u);
       if (u != U' ') used = row.size();
     }
     row.resize(used);
