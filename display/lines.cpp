@@ -54,8 +54,7 @@ void DrawLine(Session& s, int16_t& row, int16_t& col, int16_t& length, std::stri
   length = std::max<int16_t>(length, 2);
   row = std::clamp<int16_t>(row, 1, 22);
   col = std::clamp<int16_t>(col, 1, 80);
-  for (char& c : direction)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  direction = Upper(direction);
   const ScreenModel& screen = s.console.Model();
 
   if (direction == "H") {

@@ -65,10 +65,7 @@ std::string ReadKey(Game& g, int32_t waitSeconds, KeyEnd end, int16_t promptRow,
                     int16_t promptCol) {
   InputLine(g.s, 1, waitSeconds, 0, 0, end == KeyEnd::OneKey ? 1 : 0, "", 0, 0, promptRow,
             promptCol, 0);
-  std::string answer = g.s.door.InputText;
-  for (char& c : answer)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return answer;
+  return Upper(g.s.door.InputText);
 }
 
 int KeyDigit(std::string_view answer) {
