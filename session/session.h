@@ -315,7 +315,8 @@ class Random {
 };
 
 // What tests, benchmarks and fuzzers put in place of the real thing. The door never sets any of
-// it; left empty, every run behaves as the door's own.
+// it; left empty, every run behaves as the door's own. The process's own seams (the hang-up
+// flag) are in platform/test_seams.h.
 struct TestSeams {
   // The seed every new game takes instead of one from the time of day.
   std::optional<uint32_t> fixedSeed;
