@@ -33,7 +33,7 @@ std::string Repeat(char ch, int count) {
 
 void Draw(Session& s, const std::string& text, int16_t fore, int16_t back, int16_t row,
           int16_t col) {
-  Display(s, text, fore, back, 0, 0, row, col, 0, 0, 0, 0);
+  Display(s, text, {.fore = fore, .back = back, .row = row, .col = col});
 }
 
 // Redraws the cells of one row darkened onto the shadow colour. Only rows the caller shares are

@@ -65,7 +65,7 @@ void DrawLine(Session& s, int16_t& row, int16_t& col, int16_t& length, std::stri
     for (int c = col; c < col + length; ++c) cells += Crossing(lc.line, screen.At(row, c).ch, true);
     WithEnds(cells, lc);
     // A line from column 80 has no cells at all.
-    if (!cells.empty()) Display(s, cells, fore, back, 0, 0, row, col, 0, 0, 0, 0);
+    if (!cells.empty()) Display(s, cells, {.fore = fore, .back = back, .row = row, .col = col});
   } else if (direction == "V") {
     if (row + length > 23) length = static_cast<int16_t>(23 - row);
     const LineChars lc = CharsFor(false, ends, style);
@@ -74,13 +74,14 @@ void DrawLine(Session& s, int16_t& row, int16_t& col, int16_t& length, std::stri
       cells += Crossing(lc.line, screen.At(r, col).ch, false);
     WithEnds(cells, lc);
     for (int i = 0; i < length; ++i)
-      Display(s, std::string(1, cells[i]), fore, back, 0, 0, static_cast<int16_t>(row + i), col, 0,
-              0, 0, 0);
+      Display(s, std::string(1, cells[i]),
+              {.fore = fore, .back = back, .row = static_cast<int16_t>(row + i), .col = col});
   } else {
     NewLines(s, 1);
-    Display(s, "Invalid Direction! Must be H or V string variable.", 12, 0, 1, 0, 0, 0, 1, 1, 0, 0);
+    Display(s, "Invalid Direction! Must be H or V string variable.",
+            {.fore = 12, .blink = 1, .newline = 1, .centre = 1});
   }
-  Display(s, std::string_view(), 15, 0, 0, 0, savedRow, savedCol, 0, 0, 0, 0);
+  Display(s, "", {.row = savedRow, .col = savedCol});
 }
 
 }  // namespace grhunt

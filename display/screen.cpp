@@ -61,10 +61,10 @@ void ClrEol(Session& s, int16_t row, int16_t col, int16_t back) {
     s.console.Write(t);
   }
   if (!s.caller.LocalMode) {
-    Display(s, std::string_view(), 0, 0, 0, 0, row, col, 0, 0, 0, 0);
+    Display(s, "", {.fore = 0, .row = row, .col = col});
     s.SendToCaller(t);
   }
-  Display(s, std::string_view(), 15, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+  Display(s, "");
   s.console.Locate(s.CursorRow, s.CursorCol);
 }
 

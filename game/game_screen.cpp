@@ -10,12 +10,12 @@ namespace grhunt {
 
 void PrintAt(Session& s, std::string_view text, int16_t fore, int16_t back, int16_t col,
              int16_t row) {
-  Display(s, text, fore, back, 0, 0, row, col, 0, 0, 0, 0);
+  Display(s, text, {.fore = fore, .back = back, .row = row, .col = col});
 }
 
 void PrintMarkupAt(Session& s, std::string_view text, int16_t fore, int16_t back, int16_t col,
                    int16_t row) {
-  Display(s, text, fore, back, 0, 0, row, col, 0, 0, 0, 1);
+  Display(s, text, {.fore = fore, .back = back, .row = row, .col = col, .markup = 1});
 }
 
 std::string NumberText(int32_t value) {

@@ -26,7 +26,7 @@ TEST_F(DisplayTest, ClearScreenReducesTheBackgroundInTheVariable) {
 TEST_F(DisplayTest, ClearScreenClearsBothScreensAndRedrawsTheStatusRows) {
   s.CursorRow = 9;
   s.CursorCol = 9;
-  Display(s, "old", 7, 0, 0, 0, 5, 5, 0, 0, 0, 0);
+  Display(s, "old", {.fore = 7, .row = 5, .col = 5});
   s.caller.NodeNumber = 3;
   ClearScreen(s, 12);
   EXPECT_EQ(s.CursorRow, 1);
@@ -39,7 +39,7 @@ TEST_F(DisplayTest, ClearScreenClearsBothScreensAndRedrawsTheStatusRows) {
 
   s.caller.AnsiEnabled = false;
   Sent();
-  Display(s, "old", 7, 0, 0, 0, 5, 5, 0, 0, 0, 0);
+  Display(s, "old", {.fore = 7, .row = 5, .col = 5});
   ClearScreen(s);
   EXPECT_EQ(Sent(), "old\f");
   EXPECT_EQ(At(5, 5).ch, ' ');
@@ -72,8 +72,8 @@ TEST_F(DisplayTest, ClrEolOutsideTheSharedRowsDoesNothing) {
 }
 
 TEST_F(DisplayTest, ClrEolOnTheLastRowErasesWithoutScrolling) {
-  Display(s, "keep me", 7, 0, 0, 0, 22, 1, 0, 0, 0, 0);
-  Display(s, "erase me", 7, 0, 0, 0, 23, 1, 0, 0, 0, 0);
+  Display(s, "keep me", {.fore = 7, .row = 22, .col = 1});
+  Display(s, "erase me", {.fore = 7, .row = 23, .col = 1});
   Sent();
   ClrEol(s, 23, 3, 1);
   EXPECT_EQ(Sent(), Esc("[23;3f") + Esc("[0;30;40m") + kR + Esc("[1;37;44m") + Esc("[0K") +
@@ -91,7 +91,7 @@ TEST_F(DisplayTest, ClrEolInLocalModeReturnsToTheTrackedCursor) {
   s.caller.LocalMode = true;
   s.CursorRow = 4;
   s.CursorCol = 9;
-  Display(s, "abcdef", 7, 0, 0, 0, 10, 1, 0, 0, 0, 0);
+  Display(s, "abcdef", {.fore = 7, .row = 10, .col = 1});
   s.CursorRow = 4;
   s.CursorCol = 9;
   ClrEol(s, 10, 3, 0);
@@ -136,7 +136,8 @@ TEST_F(DisplayTest, BoxTitleLongerThanTheRoomIsDropped) {
 }
 
 TEST_F(DisplayTest, BoxFillingAndItsAbsence) {
-  for (int r = 1; r <= 8; ++r) Display(s, std::string(30, '.'), 7, 0, 0, 0, r, 1, 0, 0, 0, 0);
+  for (int16_t r = 1; r <= 8; ++r)
+    Display(s, std::string(30, '.'), {.fore = 7, .row = r, .col = 1});
   std::string title;
   BoxIt(s, 2, 2, 5, 8, 3, 14, 1, 0, 0, ' ', -1, title, 0, 0);
   EXPECT_EQ(Cells(3, 1, 9), ".\xBA.....\xBA.");
@@ -151,9 +152,9 @@ TEST_F(DisplayTest, BoxFillingAndItsAbsence) {
 }
 
 TEST_F(DisplayTest, BoxShadowDarkensWhatIsUnderIt) {
-  Display(s, std::string(30, 'w'), 15, 0, 0, 0, 3, 1, 0, 0, 0, 0);
-  Display(s, std::string(30, 'g'), 7, 0, 0, 0, 4, 1, 0, 0, 0, 0);
-  Display(s, std::string(30, 'b'), 9, 2, 0, 0, 5, 1, 0, 0, 0, 0);
+  Display(s, std::string(30, 'w'), {.fore = 15, .row = 3, .col = 1});
+  Display(s, std::string(30, 'g'), {.fore = 7, .row = 4, .col = 1});
+  Display(s, std::string(30, 'b'), {.fore = 9, .back = 2, .row = 5, .col = 1});
   std::string title;
   BoxIt(s, 2, 3, 4, 10, 1, 7, 0, 0, 0, ' ', 1, title, 0, 0);
   // Side shadow of row 3: white under it becomes light grey on the shadow colour.
@@ -174,7 +175,7 @@ TEST_F(DisplayTest, BoxShadowDarkensWhatIsUnderIt) {
 
 TEST_F(DisplayTest, BoxShadowOnlyForShadowColoursZeroToSeven) {
   for (int16_t shadow : {-1, 8}) {
-    Display(s, std::string(30, 'w'), 15, 0, 0, 0, 3, 1, 0, 0, 0, 0);
+    Display(s, std::string(30, 'w'), {.fore = 15, .row = 3, .col = 1});
     const auto before = At(3, 11);
     std::string title;
     BoxIt(s, 2, 3, 4, 10, 1, 7, 0, 0, 0, ' ', shadow, title, 0, 0);
@@ -183,7 +184,7 @@ TEST_F(DisplayTest, BoxShadowOnlyForShadowColoursZeroToSeven) {
 }
 
 TEST_F(DisplayTest, BoxShadowIsCutAtTheScreenEdges) {
-  Display(s, "status-free", 15, 0, 0, 0, 23, 1, 0, 0, 0, 0);
+  Display(s, "status-free", {.row = 23, .col = 1});
   std::string title;
   BoxIt(s, 20, 60, 23, 79, 1, 7, 0, 0, 0, ' ', 0, title, 0, 0);
   BoxIt(s, 2, 60, 4, 80, 1, 7, 0, 0, 0, ' ', 0, title, 0, 0);
