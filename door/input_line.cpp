@@ -180,21 +180,22 @@ void EndNormally(Session& s, const InputCall& call) {
 
 }  // namespace
 
-void InputLine(Session& s, int16_t maxLen, int32_t waitLimit, int16_t echoFore, int16_t echoBack,
-               int16_t autoReturn, std::string_view prompt, int16_t promptFore, int16_t promptBack,
-               int16_t promptRow, int16_t promptCol, int16_t echo) {
+void InputLine(Session& s, const InputLineOptions& read) {
   std::string& text = s.door.InputText;
   s.console.ShowCursor(true);
   text.clear();
   InputCall call;
   call.startTime = s.door.LastKeyTime = SecondsOfDay(s);
   call.startCol = s.CursorCol;
-  Display(
-      s, prompt,
-      {.fore = promptFore, .back = promptBack, .row = promptRow, .col = promptCol, .markup = 1});
+  Display(s, read.prompt,
+          {.fore = read.promptFore,
+           .back = read.promptBack,
+           .row = read.promptRow,
+           .col = read.promptCol,
+           .markup = 1});
 
   int32_t redrawnSecond = -1;
-  const int64_t limit = std::llabs(static_cast<int64_t>(waitLimit));
+  const int64_t limit = std::llabs(static_cast<int64_t>(read.waitLimit));
   while (true) {
     const int32_t now = BeginWaitPass(s, redrawnSecond);
 
@@ -232,15 +233,16 @@ void InputLine(Session& s, int16_t maxLen, int32_t waitLimit, int16_t echoFore, 
     if (Printable(localChar) || Printable(remote.byte)) {
       s.door.LastKeyTime = now;
       s.RawTextOnce = true;
-      if (maxLen > 0 && autoReturn == 0 && call.Total(text) >= size_t(maxLen)) {
+      if (read.maxLen > 0 && read.autoReturn == 0 && call.Total(text) >= size_t(read.maxLen)) {
         Display(s, "", {.beep = 1});
       } else {
         char c = static_cast<char>(Printable(localChar) ? localChar : remote.byte);
-        if (echo == 1) Display(s, std::string_view(&c, 1), {.fore = echoFore, .back = echoBack});
+        if (read.echo == 1)
+          Display(s, std::string_view(&c, 1), {.fore = read.echoFore, .back = read.echoBack});
         s.RawTextOnce = false;
         text += c;
-        WordWrap(s, call, echoFore, echoBack);
-        if (maxLen > 0 && autoReturn == 1 && call.Total(text) >= size_t(maxLen)) {
+        WordWrap(s, call, read.echoFore, read.echoBack);
+        if (read.maxLen > 0 && read.autoReturn == 1 && call.Total(text) >= size_t(read.maxLen)) {
           EndNormally(s, call);
           return;
         }
@@ -258,8 +260,8 @@ void InputLine(Session& s, int16_t maxLen, int32_t waitLimit, int16_t echoFore, 
     }
 
     int64_t nowMs = s.clock.NowMs();
-    WaitTimers timers{SecondsOfDay(s), call.startTime, waitLimit, redrawnSecond};
-    if (waitLimit != 0 && SecondsSince(call.startTime, timers.now) > limit) {
+    WaitTimers timers{SecondsOfDay(s), call.startTime, read.waitLimit, redrawnSecond};
+    if (read.waitLimit != 0 && SecondsSince(call.startTime, timers.now) > limit) {
       text = "-1";
       return;
     }

@@ -96,7 +96,7 @@ void PressEnter(Session& s) {
     Display(s, std::string(27, ' ') + " Press (ENTER) to Continue ");
   }
   s.door.NoNewlineOnce = true;
-  InputLine(s, 80, 0, 0, 0, 0, "", 11, 0, 0, 0, 0);
+  InputLine(s, {.maxLen = 80, .promptFore = 11});
   if (s.caller.AnsiEnabled) {
     ClrEol(s, 23, 1, 0);
     s.CursorRow = row;

@@ -92,7 +92,7 @@ void Chat(Session& s) {
   while (true) {
     s.console.Locate(s.CursorRow, s.CursorCol);
     if (s.door.InputText == "\x1b") break;
-    InputLine(s, 0, 0, 10, 0, 1, "", 11, 0, 0, 0, 1);
+    InputLine(s, {.echoFore = 10, .autoReturn = 1, .promptFore = 11, .echo = 1});
   }
   s.door.InputText.clear();
   NewLines(s, 2);

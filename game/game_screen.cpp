@@ -63,8 +63,11 @@ void ClearArena(Session& s, int16_t shadow) {
 
 std::string ReadKey(Game& g, int32_t waitSeconds, KeyEnd end, int16_t promptRow,
                     int16_t promptCol) {
-  InputLine(g.s, 1, waitSeconds, 0, 0, end == KeyEnd::OneKey ? 1 : 0, "", 0, 0, promptRow,
-            promptCol, 0);
+  InputLine(g.s, {.maxLen = 1,
+                  .waitLimit = waitSeconds,
+                  .autoReturn = end == KeyEnd::OneKey,
+                  .promptRow = promptRow,
+                  .promptCol = promptCol});
   std::string answer = g.s.door.InputText;
   for (char& c : answer)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');

@@ -31,7 +31,7 @@ void ShowTopTen(Session& s, std::string_view ask) {
   if (ask.size() == 1 && (ask[0] == 'Y' || ask[0] == 'y')) {
     Display(s, "                Would you like to see the Top Ten List? [Y/n] > ",
             {.fore = 14, .row = 11, .col = 1});
-    InputLine(s, 1, 0, 10, 0, 1, "", 11, 0, 0, 0, 1);
+    InputLine(s, {.maxLen = 1, .echoFore = 10, .autoReturn = 1, .promptFore = 11, .echo = 1});
     if (s.door.InputText == "N" || s.door.InputText == "n") return;
   }
 
