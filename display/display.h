@@ -46,10 +46,25 @@ void ClearScreen(Session& s, int16_t& back);
 void ClearScreen(Session& s, const int16_t& back = 0);
 void NewLines(Session& s, int16_t count);
 void ClrEol(Session& s, int16_t row, int16_t col, int16_t back);
-void BoxIt(Session& s, int16_t top, int16_t left, int16_t bottom, int16_t right, int16_t style,
-           int16_t borderFore, int16_t borderBack, int16_t fillFore, int16_t fillBack,
-           int16_t fillChar, int16_t shadowBack, std::string& title, int16_t titleFore,
-           int16_t titleBack);
+
+// A framed box on rows top..bottom and columns left..right (right > left, bottom > top). A field
+// left out gives no filling, no shadow and no title; colours left out are white on black.
+struct BoxItOptions {
+  int16_t top = 0, left = 0, bottom = 0, right = 0;
+  int16_t style = 0;  // 1 single, 2 double, 3 double sides, 4 double top and bottom; else blanks
+  int16_t borderFore = 15;
+  int16_t borderBack = 0;
+  int16_t fillFore = 0;  // the interior is filled when either fill colour is nonzero
+  int16_t fillBack = 0;
+  int16_t fillChar = ' ';
+  int16_t shadowBack = -1;  // 0-7 casts a shadow in that background; anything else none
+  std::string title;        // kept only when it fits: at most the interior width less 4
+  int16_t titleFore = 15;
+  int16_t titleBack = 0;
+};
+// A title that does not fit is emptied, in the caller's options when they are a variable.
+void BoxIt(Session& s, BoxItOptions& box);
+void BoxIt(Session& s, const BoxItOptions& box);
 void DrawLine(Session& s, int16_t& row, int16_t& col, int16_t& length, std::string direction,
               int16_t ends, int16_t style, int16_t fore, int16_t back);
 

@@ -24,10 +24,25 @@ std::string NumberText(int32_t value) {
 
 void DrawGameScreen(Session& s, int16_t level, int32_t score, int16_t ammo, int16_t extraChance) {
   ClearScreen(s, 0);
-  std::string noTitle;
-  BoxIt(s, 1, 2, 22, 58, 1, 9, 0, 0, 0, 32, -1, noTitle, 0, 0);
-  BoxIt(s, 1, 61, 12, 79, 3, 14, 1, 1, 1, 32, -1, noTitle, 0, 0);
-  BoxIt(s, 13, 61, 22, 79, 3, 11, 1, 1, 1, 32, -1, noTitle, 0, 0);
+  BoxIt(s, {.top = 1, .left = 2, .bottom = 22, .right = 58, .style = 1, .borderFore = 9});
+  BoxIt(s, {.top = 1,
+            .left = 61,
+            .bottom = 12,
+            .right = 79,
+            .style = 3,
+            .borderFore = 14,
+            .borderBack = 1,
+            .fillFore = 1,
+            .fillBack = 1});
+  BoxIt(s, {.top = 13,
+            .left = 61,
+            .bottom = 22,
+            .right = 79,
+            .style = 3,
+            .borderFore = 11,
+            .borderBack = 1,
+            .fillFore = 1,
+            .fillBack = 1});
   PrintAt(s, kCreditLine, 9, 0, 2, 23);
 
   PrintAt(s, "Gearhunt", 14, 1, 65, 2);
@@ -57,8 +72,14 @@ void DrawGameScreen(Session& s, int16_t level, int32_t score, int16_t ammo, int1
 }
 
 void ClearArena(Session& s, int16_t shadow) {
-  std::string noTitle;
-  BoxIt(s, 1, 2, 22, 58, 3, 1, 0, 1, 0, 32, shadow, noTitle, 9, 0);
+  BoxIt(s, {.top = 1,
+            .left = 2,
+            .bottom = 22,
+            .right = 58,
+            .style = 3,
+            .borderFore = 1,
+            .fillFore = 1,
+            .shadowBack = shadow});
 }
 
 std::string ReadKey(Game& g, int32_t waitSeconds, KeyEnd end, int16_t promptRow,

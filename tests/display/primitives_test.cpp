@@ -116,9 +116,17 @@ TEST_F(DisplayTest, BoxTitleIsCentredInTheTopEdge) {
     int leftRun, rightRun;
   } cases[] = {{"Scores", 5, 5}, {"Score", 5, 6}, {"Sixteen chars ok", 0, 0}};
   for (auto c : cases) {
-    std::string title = c.title;
-    BoxIt(s, 2, 5, 6, 26, 1, 7, 0, 0, 0, ' ', -1, title, 14, 1);  // W = 20
-    EXPECT_EQ(title, c.title);
+    BoxItOptions box{.top = 2,
+                     .left = 5,
+                     .bottom = 6,
+                     .right = 26,  // W = 20
+                     .style = 1,
+                     .borderFore = 7,
+                     .title = c.title,
+                     .titleFore = 14,
+                     .titleBack = 1};
+    BoxIt(s, box);
+    EXPECT_EQ(box.title, c.title);
     const std::string want = "\xDA" + std::string(c.leftRun, '\xC4') + "\xB4 " + c.title + " \xC3" +
                              std::string(c.rightRun, '\xC4') + "\xBF";
     EXPECT_EQ(Cells(2, 5, 22), want) << c.title;
@@ -127,9 +135,17 @@ TEST_F(DisplayTest, BoxTitleIsCentredInTheTopEdge) {
 }
 
 TEST_F(DisplayTest, BoxTitleLongerThanTheRoomIsDropped) {
-  std::string title = "Seventeen chars!!";
-  BoxIt(s, 2, 5, 6, 26, 2, 7, 0, 0, 0, ' ', -1, title, 14, 1);
-  EXPECT_EQ(title, "");
+  BoxItOptions box{.top = 2,
+                   .left = 5,
+                   .bottom = 6,
+                   .right = 26,
+                   .style = 2,
+                   .borderFore = 7,
+                   .title = "Seventeen chars!!",
+                   .titleFore = 14,
+                   .titleBack = 1};
+  BoxIt(s, box);
+  EXPECT_EQ(box.title, "");
   EXPECT_EQ(Cells(2, 5, 22), "\xC9" + std::string(20, '\xCD') + "\xBB");
   EXPECT_EQ(Cells(6, 5, 22), "\xC8" + std::string(20, '\xCD') + "\xBC");
   EXPECT_EQ(Cells(4, 5, 22), "\xBA" + std::string(20, ' ') + "\xBA");
@@ -138,13 +154,27 @@ TEST_F(DisplayTest, BoxTitleLongerThanTheRoomIsDropped) {
 TEST_F(DisplayTest, BoxFillingAndItsAbsence) {
   for (int16_t r = 1; r <= 8; ++r)
     Display(s, std::string(30, '.'), {.fore = 7, .row = r, .col = 1});
-  std::string title;
-  BoxIt(s, 2, 2, 5, 8, 3, 14, 1, 0, 0, ' ', -1, title, 0, 0);
+  BoxIt(s, {.top = 2,
+            .left = 2,
+            .bottom = 5,
+            .right = 8,
+            .style = 3,
+            .borderFore = 14,
+            .borderBack = 1});
   EXPECT_EQ(Cells(3, 1, 9), ".\xBA.....\xBA.");
   EXPECT_EQ(Cells(2, 1, 9), ".\xD6\xC4\xC4\xC4\xC4\xC4\xB7.");
   EXPECT_EQ(p.console.Model().Attr(), 0x0F);
 
-  BoxIt(s, 2, 2, 5, 8, 4, 14, 1, 1, 1, 0xB0, -1, title, 0, 0);
+  BoxIt(s, {.top = 2,
+            .left = 2,
+            .bottom = 5,
+            .right = 8,
+            .style = 4,
+            .borderFore = 14,
+            .borderBack = 1,
+            .fillFore = 1,
+            .fillBack = 1,
+            .fillChar = 0xB0});
   EXPECT_EQ(Cells(3, 1, 9), ".\xB3\xB0\xB0\xB0\xB0\xB0\xB3.");
   EXPECT_EQ(At(3, 3).attr, 0x11);
   EXPECT_EQ(At(3, 2).attr, 0x1E);
@@ -155,8 +185,13 @@ TEST_F(DisplayTest, BoxShadowDarkensWhatIsUnderIt) {
   Display(s, std::string(30, 'w'), {.fore = 15, .row = 3, .col = 1});
   Display(s, std::string(30, 'g'), {.fore = 7, .row = 4, .col = 1});
   Display(s, std::string(30, 'b'), {.fore = 9, .back = 2, .row = 5, .col = 1});
-  std::string title;
-  BoxIt(s, 2, 3, 4, 10, 1, 7, 0, 0, 0, ' ', 1, title, 0, 0);
+  BoxIt(s, {.top = 2,
+            .left = 3,
+            .bottom = 4,
+            .right = 10,
+            .style = 1,
+            .borderFore = 7,
+            .shadowBack = 1});
   // Side shadow of row 3: white under it becomes light grey on the shadow colour.
   EXPECT_EQ(Cells(3, 11, 3),
             "ww"
@@ -177,17 +212,33 @@ TEST_F(DisplayTest, BoxShadowOnlyForShadowColoursZeroToSeven) {
   for (int16_t shadow : {-1, 8}) {
     Display(s, std::string(30, 'w'), {.fore = 15, .row = 3, .col = 1});
     const auto before = At(3, 11);
-    std::string title;
-    BoxIt(s, 2, 3, 4, 10, 1, 7, 0, 0, 0, ' ', shadow, title, 0, 0);
+    BoxIt(s, {.top = 2,
+              .left = 3,
+              .bottom = 4,
+              .right = 10,
+              .style = 1,
+              .borderFore = 7,
+              .shadowBack = shadow});
     EXPECT_EQ(At(3, 11), before) << shadow;
   }
 }
 
 TEST_F(DisplayTest, BoxShadowIsCutAtTheScreenEdges) {
   Display(s, "status-free", {.row = 23, .col = 1});
-  std::string title;
-  BoxIt(s, 20, 60, 23, 79, 1, 7, 0, 0, 0, ' ', 0, title, 0, 0);
-  BoxIt(s, 2, 60, 4, 80, 1, 7, 0, 0, 0, ' ', 0, title, 0, 0);
+  BoxIt(s, {.top = 20,
+            .left = 60,
+            .bottom = 23,
+            .right = 79,
+            .style = 1,
+            .borderFore = 7,
+            .shadowBack = 0});
+  BoxIt(s, {.top = 2,
+            .left = 60,
+            .bottom = 4,
+            .right = 80,
+            .style = 1,
+            .borderFore = 7,
+            .shadowBack = 0});
   // A box on the last shared row casts no shadow over its own bottom edge.
   EXPECT_EQ(Cells(23, 60, 20), "\xC0" + std::string(18, '\xC4') + "\xD9");
   EXPECT_EQ(At(21, 80).attr, 0x08);  // column 80 only: light grey dims to dark grey
@@ -199,9 +250,8 @@ TEST_F(DisplayTest, BoxShadowIsCutAtTheScreenEdges) {
 
 TEST_F(DisplayTest, LinesCrossBoxEdgesWithJunctions) {
   auto boxes = [this] {
-    std::string title;
-    BoxIt(s, 2, 10, 8, 20, 2, 7, 0, 0, 0, ' ', -1, title, 0, 0);  // double box
-    BoxIt(s, 2, 30, 8, 40, 1, 7, 0, 0, 0, ' ', -1, title, 0, 0);  // single box
+    BoxIt(s, {.top = 2, .left = 10, .bottom = 8, .right = 20, .style = 2, .borderFore = 7});
+    BoxIt(s, {.top = 2, .left = 30, .bottom = 8, .right = 40, .style = 1, .borderFore = 7});
   };
   struct {
     int16_t style;
