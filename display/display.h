@@ -65,8 +65,22 @@ struct BoxItOptions {
 // A title that does not fit is emptied, in the caller's options when they are a variable.
 void BoxIt(Session& s, BoxItOptions& box);
 void BoxIt(Session& s, const BoxItOptions& box);
-void DrawLine(Session& s, int16_t& row, int16_t& col, int16_t& length, std::string direction,
-              int16_t ends, int16_t style, int16_t fore, int16_t back);
+
+// A line that joins the lines and box edges already on the screen. A field left out gives a plain
+// line in white on black.
+struct DrawLineOptions {
+  int16_t row = 0, col = 0;  // where it starts: kept to rows 1-22 and columns 1-80
+  int16_t length = 0;        // at least 2, cut at the screen's edge
+  std::string direction;     // "H" or "V", either case
+  int16_t ends = 0;   // 0 plain, 1 joining single-line box edges, 2 joining double-line edges
+  int16_t style = 0;  // 2 double line, otherwise single
+  int16_t fore = 15;
+  int16_t back = 0;
+};
+// The start and length as drawn are written back into the caller's options when they are a
+// variable.
+void DrawLine(Session& s, DrawLineOptions& line);
+void DrawLine(Session& s, const DrawLineOptions& line);
 
 // ---- Local status rows (never sent to the caller)
 

@@ -47,8 +47,8 @@ void DrawGameScreen(Session& s, int16_t level, int32_t score, int16_t ammo, int1
 
   PrintAt(s, "Gearhunt", 14, 1, 65, 2);
   PrintAt(s, "Version  1.1", 14, 1, 65, 3);
-  int16_t row = 4, col = 65, length = 12;
-  DrawLine(s, row, col, length, "H", 0, 1, 14, 1);
+  DrawLine(
+      s, {.row = 4, .col = 65, .length = 12, .direction = "H", .style = 1, .fore = 14, .back = 1});
 
   PrintAt(s, "Level:", 14, 1, 63, 5);
   PrintAt(s, NumberText(level), 14, 1, 70, 5);

@@ -259,8 +259,7 @@ TEST_F(DisplayTest, LinesCrossBoxEdgesWithJunctions) {
   } cases[] = {{1, 0xD7, 0xC5}, {2, 0xCE, 0xD8}};
   for (auto c : cases) {
     boxes();
-    int16_t row = 5, col = 5, length = 40;
-    DrawLine(s, row, col, length, "H", 0, c.style, 7, 0);
+    DrawLine(s, {.row = 5, .col = 5, .length = 40, .direction = "H", .style = c.style, .fore = 7});
     EXPECT_EQ(At(5, 10).ch, c.want10) << c.style;
     EXPECT_EQ(At(5, 30).ch, c.want30) << c.style;
     EXPECT_EQ(At(5, 11).ch, c.style == 2 ? 0xCD : 0xC4) << c.style;
@@ -272,8 +271,8 @@ TEST_F(DisplayTest, LinesCrossBoxEdgesWithJunctions) {
   } vertical[] = {{15, 1, 0xD8}, {15, 2, 0xCE}, {35, 1, 0xC5}, {35, 2, 0xD7}};
   for (auto v : vertical) {
     boxes();
-    int16_t row = 1, col = v.col, length = 4;
-    DrawLine(s, row, col, length, "v", 0, v.style, 7, 0);
+    DrawLine(s,
+             {.row = 1, .col = v.col, .length = 4, .direction = "v", .style = v.style, .fore = 7});
     EXPECT_EQ(At(2, v.col).ch, v.want) << v.col << " " << v.style;
     EXPECT_EQ(At(1, v.col).ch, v.style == 2 ? 0xBA : 0xB3);
   }
@@ -290,12 +289,22 @@ TEST_F(DisplayTest, LineEndsFollowEndsAndStyle) {
       {3, 2, 0xC4, 0xC3, 0xB4, 0xB3, 0xC2, 0xC1}, {0, 5, 0xC4, 0xC4, 0xC4, 0xB3, 0xB3, 0xB3},
   };
   for (auto c : cases) {
-    int16_t row = 3, col = 10, length = 4;
-    DrawLine(s, row, col, length, "H", c.ends, c.style, 7, 0);
+    DrawLine(s, {.row = 3,
+                 .col = 10,
+                 .length = 4,
+                 .direction = "H",
+                 .ends = c.ends,
+                 .style = c.style,
+                 .fore = 7});
     EXPECT_EQ(Cells(3, 10, 4), Glyphs({c.hFirst, c.hLine, c.hLine, c.hLast}))
         << c.ends << "," << c.style;
-    row = 5, col = 30, length = 3;
-    DrawLine(s, row, col, length, "V", c.ends, c.style, 7, 0);
+    DrawLine(s, {.row = 5,
+                 .col = 30,
+                 .length = 3,
+                 .direction = "V",
+                 .ends = c.ends,
+                 .style = c.style,
+                 .fore = 7});
     EXPECT_EQ(Glyphs({At(5, 30).ch, At(6, 30).ch, At(7, 30).ch}),
               Glyphs({c.vFirst, c.vLine, c.vLast}))
         << c.ends << "," << c.style;
@@ -303,42 +312,44 @@ TEST_F(DisplayTest, LineEndsFollowEndsAndStyle) {
 }
 
 TEST_F(DisplayTest, LinesAreCutAndClampedInTheCallersVariables) {
-  int16_t row = 4, col = 78, length = 10;
-  DrawLine(s, row, col, length, "H", 1, 1, 7, 0);
-  EXPECT_EQ(length, 2);
+  DrawLineOptions line{
+      .row = 4, .col = 78, .length = 10, .direction = "H", .ends = 1, .style = 1, .fore = 7};
+  DrawLine(s, line);
+  EXPECT_EQ(line.length, 2);
   EXPECT_EQ(Cells(4, 77, 4), " \xC3\xB4 ");
 
-  row = 20, col = 5, length = 10;
-  DrawLine(s, row, col, length, "V", 0, 1, 7, 0);
-  EXPECT_EQ(length, 3);
+  line = {.row = 20, .col = 5, .length = 10, .direction = "V", .style = 1, .fore = 7};
+  DrawLine(s, line);
+  EXPECT_EQ(line.length, 3);
   EXPECT_EQ(At(22, 5).ch, 0xB3);
   EXPECT_EQ(At(23, 5).ch, ' ');
 
-  row = 30, col = 0, length = 1;
-  DrawLine(s, row, col, length, "H", 0, 1, 7, 0);
-  EXPECT_EQ(row, 22);
-  EXPECT_EQ(col, 1);
-  EXPECT_EQ(length, 2);
+  line = {.row = 30, .col = 0, .length = 1, .direction = "H", .style = 1, .fore = 7};
+  DrawLine(s, line);
+  EXPECT_EQ(line.row, 22);
+  EXPECT_EQ(line.col, 1);
+  EXPECT_EQ(line.length, 2);
 
   // From column 80 nothing is left of a horizontal line.
   Sent();
-  row = 6, col = 80, length = 5;
-  DrawLine(s, row, col, length, "H", 2, 2, 7, 0);
-  EXPECT_EQ(length, 0);
+  line = {.row = 6, .col = 80, .length = 5, .direction = "H", .ends = 2, .style = 2, .fore = 7};
+  DrawLine(s, line);
+  EXPECT_EQ(line.length, 0);
   EXPECT_EQ(At(6, 80).ch, ' ');
 }
 
 TEST_F(DisplayTest, LineRestoresTheCursorAndReportsABadDirection) {
   s.CursorRow = 7;
   s.CursorCol = 12;
-  int16_t row = 3, col = 3, length = 5;
-  DrawLine(s, row, col, length, "H", 0, 1, 14, 1);
+  DrawLine(s,
+           {.row = 3, .col = 3, .length = 5, .direction = "H", .style = 1, .fore = 14, .back = 1});
   EXPECT_EQ(Sent(), Esc("[3;3f") + Esc("[1;33;44m") + std::string(5, '\xC4') + kR + Esc("[7;12f") +
                         kWhite + kR);
   EXPECT_EQ(s.CursorRow, 7);
   EXPECT_EQ(s.CursorCol, 12);
 
-  DrawLine(s, row, col, length, "X", 0, 1, 14, 1);
+  DrawLine(s,
+           {.row = 3, .col = 3, .length = 5, .direction = "X", .style = 1, .fore = 14, .back = 1});
   const std::string message = "Invalid Direction! Must be H or V string variable.";
   EXPECT_EQ(Sent(), "\r\n" + Esc("[8;15f") + Esc("[1;31;40m") + Esc("[5;31;40m") + message + kR +
                         "\r\n" + Esc("[7;12f") + kWhite + kR);
