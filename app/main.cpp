@@ -38,6 +38,15 @@ constexpr const char* kUsage =
     "  --drive=X:DIR   map DOS drive X: in configuration and drop-file paths to\n"
     "                  DIR (may be given more than once); an unmapped drive letter\n"
     "                  is dropped.\n"
+    "  --charset=SET   how the caller's terminal reads characters: cp437 (an\n"
+    "                  ANSI-BBS terminal such as SyncTERM or NetRunner, or a BBS\n"
+    "                  that converts the door's CP437 itself), utf8 (PuTTY, xterm,\n"
+    "                  macOS Terminal, phone clients reached over ssh or socat) or\n"
+    "                  auto (the default: asked with the ANSI probe; a terminal\n"
+    "                  that does not answer stays cp437).\n"
+    "  --output=MODE   exact (the default: every byte as the door always sent it)\n"
+    "                  or lean (only what changes on the caller's screen before\n"
+    "                  each key wait; for callers on slow modem lines).\n"
     "  --check         read the configuration and the drop file as a real start\n"
     "                  would, print what was read and the files a write-back would\n"
     "                  write, and exit without writing anything.\n"
@@ -81,6 +90,7 @@ struct Parsed {
   std::string commandLine;
   bool help = false;
   std::string error;
+  Parsed() { options.charset = grhunt::Charset::Auto; }
 };
 
 Parsed ParseArguments(int argc, char** argv) {
@@ -105,6 +115,22 @@ Parsed ParseArguments(int argc, char** argv) {
     } else if (auto v = value("--console")) {
       if (*v != "none" && *v != "tty") p.error = "--console takes tty or none";
       p.options.console = *v;
+    } else if (auto v = value("--charset")) {
+      if (*v == "auto")
+        p.options.charset = grhunt::Charset::Auto;
+      else if (*v == "cp437")
+        p.options.charset = grhunt::Charset::Cp437;
+      else if (*v == "utf8")
+        p.options.charset = grhunt::Charset::Utf8;
+      else
+        p.error = "--charset takes auto, cp437 or utf8";
+    } else if (auto v = value("--output")) {
+      if (*v == "exact")
+        p.options.output = grhunt::OutputMode::Exact;
+      else if (*v == "lean")
+        p.options.output = grhunt::OutputMode::Lean;
+      else
+        p.error = "--output takes exact or lean";
     } else if (auto v = value("--drive")) {
       if (v->size() < 3 || (*v)[1] != ':' || !std::isalpha(static_cast<unsigned char>((*v)[0])))
         p.error = "--drive takes X:DIRECTORY, such as --drive=C:/srv/bbs";

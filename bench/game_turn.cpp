@@ -1,6 +1,8 @@
-// One turn at level 29, where 45 robots chase the player: the time the game takes to compute
-// and draw it (the player's key, every robot's step, the panel) and the bytes it sends the
-// caller. The key wait itself is not part of it. Run with the sysop's screen off and on.
+// One turn: the time the game takes to compute and draw it (the player's key, every robot's
+// step, the panel, and the output sent before the next key wait) and the bytes it sends the
+// caller. The key wait itself is not part of it. At level 29 (45 robots) the player stands
+// still; at level 1 he takes a step. Run with the exact and the lean stream, and with the
+// sysop's screen off and on.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -23,31 +25,43 @@ class CountingLine : public fake::FakeLine {
   int64_t sends = 0;
 };
 
-void GameTurnAtLevel29(benchmark::State& bench) {
+struct TurnKind {
+  int16_t level;
+  const char* key;
+  int16_t robots;  // on that level
+};
+
+void GameTurn(benchmark::State& bench, TurnKind kind) {
   fake::FakePlatform p;
   CountingLine line(p.clock);
   Session s(p.clock, p.console, line);
   s.caller.AnsiEnabled = s.caller.ColorEnabled = true;
-  s.caller.LocalDisplay = bench.range(0) != 0;
+  s.caller.LocalDisplay = bench.range(1) != 0;
   s.caller.MinutesLeftAtStart = s.caller.MinutesLeft = 60;
+  s.door.DoorStartMinute = 12 * 60;  // the fake clock's noon, so the time left stays 60
+  s.options.output = bench.range(0) != 0 ? OutputMode::Lean : OutputMode::Exact;
   Game g(s);
   SetUpSprites(g);
 
-  // A level 29 on which the first turn catches nobody, so that every robot takes its step.
+  // A level on which the turn catches nobody, so that every robot takes its step, and on which
+  // the key is a step when it asks for one.
   GameState start;
   ArenaGrid grid;
   RobotTable robots{};
   for (uint32_t seed = 1;; ++seed) {
     s.random.fixedSeed = seed;
     NewGame(g);
-    g.state.Level = 28;
+    g.state.Level = static_cast<int16_t>(kind.level - 1);
     LevelChange(g);
     start = g.state;
     grid = g.grid;
     robots = g.robots;
-    if (!MoveRobots(g)) break;
+    KeyResult r = HandleKey(g, kind.key);
+    const bool stepped = std::string_view(kind.key) == "5" || g.state.PlayerX != start.PlayerX ||
+                         g.state.PlayerY != start.PlayerY;
+    if (r.robotsMove && !r.next && stepped && !MoveRobots(g)) break;
   }
-  if (g.state.RobotCount != 45) std::abort();
+  if (g.state.RobotCount != kind.robots) std::abort();
 
   int64_t bytes = 0, sends = 0;
   for (auto _ : bench) {
@@ -55,13 +69,17 @@ void GameTurnAtLevel29(benchmark::State& bench) {
     g.state = start;
     g.grid = grid;
     g.robots = robots;
+    // The caller's screen as it stood before the turn.
+    RedrawAll(g);
+    s.out.Flush();
     line.TakeSent();
     line.sends = 0;
     bench.ResumeTiming();
 
-    KeyResult r = HandleKey(g, "5");
+    KeyResult r = HandleKey(g, kind.key);
     std::optional<Screen> caught = MoveRobots(g);
     std::optional<Screen> end = EndOfTurn(g);
+    s.out.Flush();
     benchmark::DoNotOptimize(r);
     benchmark::DoNotOptimize(caught);
     benchmark::DoNotOptimize(end);
@@ -74,7 +92,15 @@ void GameTurnAtLevel29(benchmark::State& bench) {
   bench.counters["bytes_per_turn"] = static_cast<double>(bytes);
   bench.counters["sends_per_turn"] = static_cast<double>(sends);
 }
-BENCHMARK(GameTurnAtLevel29)->ArgName("local_screen")->Arg(0)->Arg(1);
+
+void GameTurnAtLevel29(benchmark::State& bench) {
+  GameTurn(bench, {29, "5", 45});
+}
+void GameStepAtLevel1(benchmark::State& bench) {
+  GameTurn(bench, {1, "8", 3});
+}
+BENCHMARK(GameTurnAtLevel29)->ArgNames({"lean", "local_screen"})->ArgsProduct({{0, 1}, {0, 1}});
+BENCHMARK(GameStepAtLevel1)->ArgNames({"lean", "local_screen"})->ArgsProduct({{0, 1}, {0, 1}});
 
 }  // namespace
 }  // namespace grhunt

@@ -62,75 +62,122 @@ void EraseFirst(std::string& p, char ch) {
   if (size_t at = p.find(ch); at != std::string::npos) p.erase(at, 1);
 }
 
+// The coloured copy while the markup pass works on it: settings, resets and one piece per
+// character, so that positions count characters as the pass needs them.
+using Copy = std::vector<Piece>;
+
+Piece PenPiece(Pen pen) {
+  return Piece{Piece::Kind::Pen, pen, {}};
+}
+
+Copy Coloured(Pen pen, std::string_view text) {
+  Copy c{PenPiece(pen)};
+  for (char ch : text) c.push_back(Piece{Piece::Kind::Text, {}, std::string(1, ch)});
+  return c;
+}
+
+char CharAt(const Copy& c, size_t i) {
+  return c[i].kind == Piece::Kind::Text ? c[i].text[0] : '\0';
+}
+
 // Rebuilds the coloured copy c segment by segment. The scan resumes just after the opening
-// code, inside the sequences it inserted, so a segment's own text is scanned again: an inner
+// code, inside the pieces it inserted, so a segment's own text is scanned again: an inner
 // segment is coloured in its turn and the text after it returns to the base colours.
-void MarkupPass(const Session& s, std::string& c, std::string& p, const std::string& base,
-                int16_t fore, int16_t back, bool blink) {
+void MarkupPass(const Session& s, Copy& c, std::string& p, Pen base, int16_t fore, int16_t back,
+                bool blink) {
   StripPrefixedCodes(p);
   size_t from = 0;
   for (;;) {
-    const size_t j = c.find_first_of(kCodes, from);
-    if (j == std::string::npos) return;
+    size_t j = from;
+    while (j < c.size() && !IsCode(CharAt(c, j))) ++j;
+    if (j >= c.size()) return;
     from = j + 1;
-    const char ch = c[j];
-    const size_t k = c.find(ch, j + 1);
-    if (k == std::string::npos) continue;  // no closing code: shown literally
+    const char ch = CharAt(c, j);
+    size_t k = j + 1;
+    while (k < c.size() && CharAt(c, k) != ch) ++k;
+    if (k >= c.size()) continue;  // no closing code: shown literally
 
     int16_t n = CodeColor(ch);
     bool segBlink = false;
     size_t keep = j;
-    if (j >= 2 && IsPrefix(c[j - 2]) && IsPrefix(c[j - 1]) && c[j - 2] != c[j - 1]) {
+    const char before1 = j >= 1 ? CharAt(c, j - 1) : '\0';
+    const char before2 = j >= 2 ? CharAt(c, j - 2) : '\0';
+    if (IsPrefix(before2) && IsPrefix(before1) && before2 != before1) {
       keep = j - 2;
       segBlink = true;
       n -= 8;
-    } else if (j >= 1 && c[j - 1] == '*') {
+    } else if (before1 == '*') {
       keep = j - 1;
       n -= 8;
-    } else if (j >= 1 && c[j - 1] == '%') {
+    } else if (before1 == '%') {
       keep = j - 1;
       segBlink = true;
     }
 
-    std::string seg = ColorSetting(s, n, back) + c.substr(j + 1, k - j - 1);
+    Copy seg{PenPiece(PenFor(s, n, back))};
+    seg.insert(seg.end(), c.begin() + static_cast<ptrdiff_t>(j) + 1,
+               c.begin() + static_cast<ptrdiff_t>(k));
     if (segBlink) MakeBlink(seg, n);
-    std::string rest = base + c.substr(k + 1);
+    Copy rest{PenPiece(base)};
+    rest.insert(rest.end(), c.begin() + static_cast<ptrdiff_t>(k) + 1, c.end());
     if (blink) MakeBlink(rest, fore);
-    c = c.substr(0, keep) + kReset + seg + kReset + rest;
+    c.resize(keep);
+    c.push_back(Piece{Piece::Kind::Reset, {}, {}});
+    c.insert(c.end(), seg.begin(), seg.end());
+    c.push_back(Piece{Piece::Kind::Reset, {}, {}});
+    c.insert(c.end(), rest.begin(), rest.end());
+    from = keep + 1;
 
     EraseFirst(p, ch);
     EraseFirst(p, ch);
   }
+}
+
+// Runs of characters as one piece each.
+Copy Joined(const Copy& c) {
+  Copy out;
+  for (const Piece& piece : c) {
+    if (piece.kind == Piece::Kind::Text && !out.empty() && out.back().kind == Piece::Kind::Text)
+      out.back().text += piece.text;
+    else
+      out.push_back(piece);
+  }
+  return out;
 }
 
 }  // namespace
 
+Pen PenFor(const Session& s, int16_t fore, int16_t back) {
+  if (!s.caller.ColorEnabled) return Pen{};
+  static constexpr char kWeight[16] = {'0', '0', '0', '0', '0', '0', '0', '0',
+                                       '1', '1', '1', '1', '1', '1', '1', '1'};
+  static constexpr char kFore[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
+  static constexpr char kBack[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
+  Pen pen;
+  if (fore >= 0 && fore <= 15) {
+    pen.weight = kWeight[fore];
+    pen.fore = kFore[fore % 8];
+  }
+  if (back >= 0 && back <= 7) pen.back = kBack[back];
+  return pen;
+}
+
 void ColorCodes(const Session& s, int16_t fore, int16_t back, std::string& forePiece,
                 std::string& backPiece) {
-  forePiece = "\x1b[1;37;";
-  backPiece = "40m";
-  if (!s.caller.ColorEnabled) return;
-  static constexpr const char* kFore[16] = {
-      "[0;30;", "[0;34;", "[0;32;", "[0;36;", "[0;31;", "[0;35;", "[0;33;", "[0;37;",
-      "[1;30;", "[1;34;", "[1;32;", "[1;36;", "[1;31;", "[1;35;", "[1;33;", "[1;37;"};
-  static constexpr const char* kBack[8] = {"40m", "44m", "42m", "46m", "41m", "45m", "43m", "47m"};
-  if (fore >= 0 && fore <= 15) forePiece = std::string(1, kEsc) + kFore[fore];
-  if (back >= 0 && back <= 7) backPiece = kBack[back];
+  const Pen pen = PenFor(s, fore, back);
+  forePiece = std::string("\x1b[") + pen.weight + ";3" + pen.fore + ";";
+  backPiece = std::string("4") + pen.back + "m";
 }
 
-std::string ColorSetting(const Session& s, int16_t fore, int16_t back) {
-  std::string f, b;
-  ColorCodes(s, fore, back, f, b);
-  return f + b;
-}
-
-void MakeBlink(std::string& x, int16_t n) {
+void MakeBlink(std::vector<Piece>& x, int16_t n) {
+  if (x.empty() || x.front().kind != Piece::Kind::Pen) return;
   if (n <= 7) {
-    if (x.size() > 2) x[2] = '5';
+    x.front().pen.weight = '5';
     return;
   }
-  x = x.substr(0, 10) + x;
-  if (x.size() > 12) x[12] = '5';
+  Piece blinking = x.front();
+  blinking.pen.weight = '5';
+  x.insert(x.begin() + 1, blinking);
 }
 
 void Display(Session& s, std::string& text, const DisplayOptions& how) {
@@ -138,8 +185,8 @@ void Display(Session& s, std::string& text, const DisplayOptions& how) {
   if (how.col != 0) s.CursorCol = how.col;
   ApplyCase(text, how.caseMode);
 
-  const std::string base = ColorSetting(s, how.fore, how.back);
-  std::string coloured = base + text;
+  const Pen base = PenFor(s, how.fore, how.back);
+  Copy coloured = Coloured(base, text);
   if (how.blink != 0) MakeBlink(coloured, how.fore);
   std::string plain = text;
   if (how.markup != 0 && !s.RawTextOnce)
@@ -152,28 +199,7 @@ void Display(Session& s, std::string& text, const DisplayOptions& how) {
     s.CursorCol = static_cast<int16_t>(n > 1 ? n / 2 : 1);
   }
 
-  std::string out;
-  if (s.caller.AnsiEnabled) {
-    out = std::string(1, kEsc) + "[" + std::to_string(s.CursorRow) + ";" +
-          std::to_string(s.CursorCol) + "f";
-    out += s.caller.ColorEnabled ? coloured : plain;
-    out += kReset;
-  } else {
-    out = plain;
-  }
-
-  if (s.caller.LocalDisplay) {
-    s.console.Locate(s.CursorRow, s.CursorCol);
-    // The caller's terminal was reset by the previous call's closing ESC[0m; the local
-    // console's colour was set to white since, so reset it too before a setting such as
-    // ESC[5;31;40m that keeps the bright bit.
-    if (s.caller.AnsiEnabled) s.console.Write(kReset);
-    s.console.Write(out);
-  }
-  if (!s.caller.LocalMode) {
-    if (how.beep != 0) out += '\a';
-    s.SendToCaller(out);
-  }
+  s.out.Text(s.CursorRow, s.CursorCol, Joined(coloured), plain, how.beep != 0);
 
   s.CursorCol =
       static_cast<int16_t>(std::min<size_t>(80, static_cast<size_t>(s.CursorCol) + plain.size()));

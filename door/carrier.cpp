@@ -1,4 +1,9 @@
 // The carrier watch, the ANSI probe and the key flush.
+#include <algorithm>
+#include <string_view>
+#include <utility>
+#include <vector>
+
 #include "display/display.h"
 #include "door/door.h"
 #include "door/internal.h"
@@ -24,34 +29,81 @@ void CarrierLost(Session& s) {
   DoorExit(s, "N");
 }
 
+namespace {
+
+// Asked with --charset=auto in the same round trip as the ANSI probe: one UTF-8 character
+// between two cursor-position requests. A UTF-8 terminal moves one column; a CP437 one shows two
+// glyphs (and a BBS that turns the door's CP437 into UTF-8 shows them too). The saved cursor
+// and the erase leave nothing on the screen.
+constexpr std::string_view kCharsetProbe = "\x1b[s\x1b[6n\xC3\xA9\x1b[6n\x1b[u\x1b[K";
+// After the first report, how long the second may take.
+constexpr int64_t kSecondReportMs = 500;
+
+// ESC [ row ; col R, read byte by byte.
+struct ReportReader {
+  int field = -1;  // -1: waiting for "["
+  int row = 0, col = 0;
+  std::vector<std::pair<int, int>> reports;
+  int completed = 0;  // an "R" after a "[", well formed or not
+
+  void Feed(uint8_t b) {
+    if (b == '[') {
+      field = 0;
+      row = col = 0;
+    } else if (field >= 0 && b >= '0' && b <= '9') {
+      int& n = field == 0 ? row : col;
+      n = std::min(n * 10 + (b - '0'), 9999);
+    } else if (field == 0 && b == ';') {
+      field = 1;
+    } else if (field >= 0 && b == 'R') {
+      ++completed;
+      if (field == 1) reports.emplace_back(row, col);
+      field = -1;
+    } else if (b != 27) {
+      field = -1;
+    }
+  }
+};
+
+}  // namespace
+
 void DetectAnsi(Session& s) {
   if (s.caller.LocalMode) {
     s.caller.AnsiEnabled = true;
     return;
   }
+  const bool askCharset = s.options.charset == Charset::Auto;
+  if (s.options.charset == Charset::Utf8) s.out.SetUtf8(true);
   CallerLine& line = *s.port;
   for (int attempt = 0; attempt < 2; ++attempt) {
     line.PortFlushInput();
-    s.SendToCaller("\x1b[6n");
-    // A terminal answers ESC [ row ; col R. The attempt ends when the report is complete, or
-    // after 2 seconds for a terminal that stays silent.
+    s.out.Control(askCharset ? kCharsetProbe : std::string_view("\x1b[6n"));
+    // A terminal answers ESC [ row ; col R. The attempt ends when the report is complete (both
+    // reports when the charset is asked), or after 2 seconds for a terminal that stays silent.
+    const int wanted = askCharset ? 2 : 1;
     int64_t deadline = s.clock.NowMs() + 2000;
-    bool bracket = false, complete = false;
+    bool bracket = false;
+    ReportReader reader;
     while (true) {
-      while (!complete && line.PortReceiveReady()) {
+      while (reader.completed < wanted && line.PortReceiveReady()) {
         uint8_t b = line.PortReadByte();
-        if (b == '[')
-          bracket = true;
-        else if (bracket && b == 'R')
-          complete = true;
+        if (b == '[') bracket = true;
+        if (bracket) reader.Feed(b);
       }
       s.CheckCarrierEvent();
       if (line.PortCarrierLost()) CarrierLost(s);
-      if (complete || s.clock.NowMs() >= deadline) break;
+      if (reader.completed == 1 && wanted == 2)
+        deadline = std::min(deadline, s.clock.NowMs() + kSecondReportMs);
+      if (reader.completed >= wanted || s.clock.NowMs() >= deadline) break;
       s.WaitForInput(deadline);
     }
     if (bracket) {
       s.caller.AnsiEnabled = true;
+      if (askCharset && reader.reports.size() == 2) {
+        auto [row1, col1] = reader.reports[0];
+        auto [row2, col2] = reader.reports[1];
+        s.out.SetUtf8(row2 == row1 && col2 == col1 + 1);
+      }
       line.PortFlushInput();
       return;
     }

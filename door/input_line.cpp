@@ -34,6 +34,7 @@ int NextByteWithin(Session& s, int64_t ms) {
   while (true) {
     if (line.PortReceiveReady()) return line.PortReadByte();
     if (line.PortCarrierLost() || s.clock.NowMs() >= deadline) return -1;
+    s.out.Flush();
     s.clock.WaitUntil(deadline, {&line});
   }
 }
@@ -82,6 +83,22 @@ const char* DosArrowWord(int scanCode) {
   }
 }
 
+// A UTF-8 caller's character whose first byte was lead: the CP437 byte that shows it, or 0
+// (a key that types nothing) when CP437 has none above 127 or the sequence is broken.
+int Utf8Key(Session& s, int lead) {
+  int more = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : -1;
+  if (more < 0 || lead > 0xF4) return 0;  // a stray continuation byte, or no such lead
+  char32_t c = static_cast<char32_t>(lead & (0x3F >> more));
+  for (; more > 0; --more) {
+    int b = NextByteWithin(s, kEscapeWaitMs);
+    if (b < 0x80 || b > 0xBF) return 0;
+    c = (c << 6) | static_cast<char32_t>(b & 0x3F);
+  }
+  // The glyphs of the control range would act as Enter, backspace or ESC: they type nothing.
+  int cp = UnicodeToCp437(c);
+  return cp < 0x80 ? 0 : cp;
+}
+
 CallerKey ReadCallerKey(Session& s) {
   CallerKey key;
   CallerLine& line = *s.port;
@@ -100,6 +117,7 @@ CallerKey ReadCallerKey(Session& s) {
     if (next < 0) break;  // a lone ESC
     b = next;             // ESC before an ordinary byte: the byte counts
   }
+  if (b >= 0x80 && s.out.Utf8()) b = Utf8Key(s, b);
   key.byte = static_cast<uint8_t>(b);
   return key;
 }
@@ -132,7 +150,7 @@ void Backspace(Session& s, InputCall& call) {
       --s.CursorRow;
       s.CursorCol = 80;
     }
-    if (!s.caller.LocalMode) s.SendToCaller("\b \b");
+    s.out.EraseBack();
     text.pop_back();
     s.console.Locate(s.CursorRow, s.CursorCol);
   }
@@ -295,6 +313,7 @@ void CheckIdleAndTime(Session& s, int32_t& lastKeyTime) {
 
   if (!s.caller.LocalMode && InPortResetWindow(idle)) {
     s.door.CarrierTrap = false;
+    s.out.Flush();
     s.port->PortClose();
     DelaySeconds(s, 2);
     try {

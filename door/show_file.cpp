@@ -75,8 +75,7 @@ void ShowFile(Session& s, std::string& fileName, int16_t mode, int16_t noAbort) 
     if (con.ReadKey() != 0 && noAbort == 0) break;
     std::string_view block = rest.substr(0, std::min(kBlockSize, rest.size()));
     rest.remove_prefix(block.size());
-    if (s.caller.LocalDisplay) con.Write(block);
-    if (!s.caller.LocalMode) s.SendToCaller(block);
+    s.out.Picture(block);
   }
   con.SetWindow(1, 23);
 

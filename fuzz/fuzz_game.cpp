@@ -5,7 +5,9 @@
 //   0xFC  burst on or off: the bytes that follow arrive together
 //   0xFD  a pause of one second, 0xFE of 30 seconds, 0xFF of ten minutes
 // The caller hangs up ten seconds after his last byte, so every run ends; ending in any other way
-// than ProgramEnd (a wait for ever, another exception, a crash) is a fault.
+// than ProgramEnd (a wait for ever, another exception, a crash) is a fault. Before every wait
+// the caller's terminal (CP437, or UTF-8 with the caller's bytes read as UTF-8 keys) must show
+// what the door holds as his screen, in the exact and in the lean stream.
 #include <cstdlib>
 #include <fstream>
 
@@ -24,7 +26,8 @@ constexpr uint8_t kNoColor = 2;          // the BBS says the caller has no colou
 constexpr uint8_t kTwoMinutes = 4;       // two minutes left today
 constexpr uint8_t kNearMidnight = 8;     // the call starts at 23:58
 constexpr uint8_t kNoInstructions = 16;  // INSTRUCT.DAT is missing
-// Bits 5-7: the seed of every game.
+// Bits 5-7: the seed of every game; bit 5 also picks the lean stream, bit 6 a UTF-8 caller.
+constexpr uint8_t kLean = 32, kUtf8 = 64;
 
 constexpr uint8_t kBurst = 0xFC, kPauseSecond = 0xFD, kPauseHalfMinute = 0xFE,
                   kPauseTenMinutes = 0xFF;
@@ -96,14 +99,14 @@ std::string DoorSys(uint8_t how) {
 
 // For triage: GRHUNT_FUZZ_SHOW=FILE prints how the run ended and the local screen at its end,
 // and keeps the caller's byte stream in FILE.
-void Show(fake::FakePlatform& p, const char* end) {
+void Show(fake::FakePlatform& p, const fake::FakeLine& line, const char* end) {
   const char* file = std::getenv("GRHUNT_FUZZ_SHOW");
   if (!file) return;
   std::fprintf(stderr, "%s after %lld ms, %zu bytes sent\n", end,
-               static_cast<long long>(p.clock.NowMs()), p.line.Sent().size());
+               static_cast<long long>(p.clock.NowMs()), line.Sent().size());
   for (int row = 1; row <= kScreenRows; ++row)
     std::fprintf(stderr, "|%s|\n", p.ScreenRow(row).c_str());
-  std::ofstream(file, std::ios::binary) << p.line.Sent();
+  std::ofstream(file, std::ios::binary) << line.Sent();
 }
 
 // What the run left for the BBS: a DOOR.SYS it can read, with no more time than the caller had.
@@ -122,6 +125,38 @@ void CheckWriteBack(const fuzz::ScratchDir& dir, int16_t minutesAtStart) {
   if (s.caller.UserName != "Ada Tester") fuzz::Fault("the caller's name changed");
   if (s.caller.MinutesLeftAtStart > minutesAtStart) fuzz::Fault("the caller gained time");
 }
+
+// Compares the caller's screen with the door's model each time the door is about to wait,
+// while the line is up.
+class CheckedLine : public fake::FakeLine {
+ public:
+  CheckedLine(fake::FakeClock& clock, bool utf8)
+      : FakeLine(clock),
+        terminal_(utf8 ? fake::CallerTerminal::Kind::Utf8 : fake::CallerTerminal::Kind::Cp437) {}
+  const CallerOutput* out = nullptr;
+
+  void PortSendString(std::string_view bytes) override {
+    const size_t before = Sent().size();
+    FakeLine::PortSendString(bytes);
+    if (Sent().size() == before && !bytes.empty()) up_ = false;
+    if (up_) terminal_.Receive(bytes);
+  }
+  void Flush() override {
+    if (!up_ || !out) return;
+    const ScreenModel& door = out->CallerScreen();
+    for (int r = 1; r <= kScreenRows; ++r)
+      for (int c = 1; c <= kScreenCols; ++c) {
+        Cell want = door.At(r, c);
+        if (want == CallerOutput::kUnwritten) want = Cell{};
+        if (!LooksSame(want, terminal_.Screen().At(r, c)))
+          fuzz::Fault("the caller's screen is not the door's");
+      }
+  }
+
+ private:
+  fake::CallerTerminal terminal_;
+  bool up_ = true;
+};
 
 void Script(fake::FakeLine& line, const uint8_t* data, size_t size) {
   int64_t at = 500;
@@ -165,15 +200,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   fake::FakePlatform p(how & kNearMidnight ? LocalTime{1995, 6, 1, 23, 58, 0, 4}
                                            : LocalTime{1995, 6, 1, 12, 0, 0, 4});
-  Session s(p.clock, p.console, p.line);
+  CheckedLine line(p.clock, how & kUtf8);
+  Session s(p.clock, p.console, line);
+  line.out = &s.out;
   s.door.CommandLine = "DOOR.CFG";
   s.random.fixedSeed = how >> 5;
-  p.line.AnswerAnsiProbe(!(how & kNoProbeAnswer));
-  Script(p.line, data + 1, size - 1);
+  s.options.charset = how & kUtf8 ? Charset::Utf8 : Charset::Cp437;
+  s.options.output = how & kLean ? OutputMode::Lean : OutputMode::Exact;
+  line.AnswerAnsiProbe(!(how & kNoProbeAnswer));
+  Script(line, data + 1, size - 1);
   try {
     GameMain(s);
   } catch (const ProgramEnd& end) {
-    Show(p, ("exit " + std::to_string(end.exitCode)).c_str());
+    Show(p, line, ("exit " + std::to_string(end.exitCode)).c_str());
     CheckWriteBack(dir, how & kTwoMinutes ? 2 : 45);
     return 0;
   } catch (const fake::WaitedForever&) {

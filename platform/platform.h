@@ -107,6 +107,13 @@ struct Cell {
   uint8_t attr = 0x07;  // bits 0-3 fore, 4-6 back, 7 blink
   bool operator==(const Cell&) const = default;
 };
+// Whether two cells look the same: a blank (space, NUL or no-break space) shows its background
+// (and blink, which some terminals show as a bright background), not its foreground.
+inline bool LooksSame(const Cell& a, const Cell& b) {
+  auto blank = [](uint8_t ch) { return ch == ' ' || ch == 0 || ch == 0xFF; };
+  if (blank(a.ch) && blank(b.ch)) return (a.attr & 0xF0) == (b.attr & 0xF0);
+  return a == b;
+}
 
 // 80x25 cells, a text window, a cursor and the current attribute. Rows and columns from 1.
 class ScreenModel {
@@ -141,6 +148,9 @@ class ScreenModel {
   std::array<uint16_t, kScreenRows * kScreenCols> Save() const;
   // Monotonic change counter, so a renderer can skip unchanged frames.
   uint64_t Version() const { return version_; }
+  // How often the window has scrolled; and whether the cursor waits to wrap at column 80.
+  uint64_t Scrolls() const { return scrolls_; }
+  bool PendingWrap() const { return pendingWrap_; }
 
  private:
   std::array<std::array<Cell, kScreenCols>, kScreenRows> cells_;
@@ -150,6 +160,7 @@ class ScreenModel {
   bool cursorVisible_ = true;
   bool pendingWrap_ = false;
   uint64_t version_ = 0;
+  uint64_t scrolls_ = 0;
   friend class AnsiInterpreter;
 };
 
@@ -262,8 +273,15 @@ struct TerminalConsoleParts {
 };
 TerminalConsoleParts MakeTerminalConsole();
 
-// CP437 byte to the Unicode character it shows.
+// CP437 byte to the Unicode character it shows (one table for the renderer and for callers
+// on UTF-8 terminals).
 char32_t Cp437ToUnicode(uint8_t b);
+// The byte that shows c, or -1 when code page 437 has none.
+int UnicodeToCp437(char32_t c);
+void AppendUtf8(std::string& out, char32_t c);
+// The bytes a caller's terminal obeys rather than shows: BEL, BS, TAB, LF, FF, CR and ESC.
+// Every other byte the door sends is a glyph.
+bool IsLineControl(uint8_t b);
 
 // ---------------------------------------------------------------------------------------------
 // DOS paths

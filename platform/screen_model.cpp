@@ -67,6 +67,7 @@ void ScreenModel::LineFeed() {
 }
 
 void ScreenModel::ScrollUp() {
+  ++scrolls_;
   for (int r = top_; r < bottom_; ++r) cells_[r - 1] = cells_[r];
   cells_[bottom_ - 1].fill(Cell{' ', attr_});
   ++version_;

@@ -84,19 +84,10 @@ uint16_t CursesKeyCode(int32_t k) {
 uint16_t CharacterCode(int32_t c) {
   if (c == 127) return 8;
   if (c >= 0 && c < 128) return static_cast<uint16_t>(c);
-  static const auto reverse = [] {
-    std::array<std::pair<char32_t, uint8_t>, 128> table{};
-    for (int b = 128; b < 256; ++b) table[b - 128] = {Cp437ToUnicode(static_cast<uint8_t>(b)), b};
-    return table;
-  }();
-  for (auto [u, b] : reverse)
-    if (static_cast<int32_t>(u) == c) return b;
-  // The glyphs of the control range typed as characters give their bytes, as Alt and the
+  // The glyphs of the control range typed as characters give their bytes too, as Alt and the
   // keypad do on the PC.
-  for (int b = 1; b < 32; ++b)
-    if (static_cast<int32_t>(Cp437ToUnicode(static_cast<uint8_t>(b))) == c) return b;
-  if (c == static_cast<int32_t>(Cp437ToUnicode(127))) return 127;
-  return 0;
+  int b = UnicodeToCp437(static_cast<char32_t>(c));
+  return static_cast<uint16_t>(b < 0 ? 0 : b);
 }
 
 // "ESC [ n ~" key numbers (vt220 and xterm).

@@ -31,8 +31,7 @@ struct RunTimeError {
 // The caller and the line, filled once at start-up, written back at exit.
 struct CallerRecord {
   // Identity
-  std::string UserName, FirstName, LastName, Alias, City, Password, HomePhone, DataPhone,
-      BirthDate;
+  std::string UserName, FirstName, LastName, Alias, City, Password, HomePhone, DataPhone, BirthDate;
   int16_t UserRecordNumber = 0;
   int32_t SecurityLevel = 0;
 
@@ -75,8 +74,8 @@ struct CallerRecord {
   std::string LastCallDate;
   int32_t Uploads = 0, Downloads = 0;
   std::string LastFileScanDate, ExpirationDate, UserComment;
-  int32_t DailyDownloadK = 0, DailyDownloadLimitK = 0, FilesToday = 0, UploadK = 0,
-          DownloadK = 0, MessagesLeft = 0;
+  int32_t DailyDownloadK = 0, DailyDownloadLimitK = 0, FilesToday = 0, UploadK = 0, DownloadK = 0,
+          MessagesLeft = 0;
 
   // Bookkeeping
   int16_t DropFileKind = 0;
@@ -104,8 +103,8 @@ struct CallerRecord {
     // DOOR.SYS
     std::string DoorSysBaud;
     int16_t DoorSysParity = 0;
-    std::string SecondsLeft, MainDirPath, GenDirPath, DoorSysSysopName, EventTime,
-        AnsiSupported, RecordLocking;
+    std::string SecondsLeft, MainDirPath, GenDirPath, DoorSysSysopName, EventTime, AnsiSupported,
+        RecordLocking;
     int16_t DefaultColor = 0, TimeCredits = 0;
     std::string LastCallTimeText;
     int32_t DailyFileLimit = 0;
@@ -120,12 +119,11 @@ struct CallerRecord {
     // CALLINFO.BBS
     std::string CallInfoLine10, CallInfoLine11;
     int32_t CallInfoLine16 = 0;
-    std::string LastCallDateText, CallInfoLine24, CallInfoLine27, CallInfoLine28,
-        CallInfoLine32, ConnectString, CallInfoLine34, CallInfoLine36;
+    std::string LastCallDateText, CallInfoLine24, CallInfoLine27, CallInfoLine28, CallInfoLine32,
+        ConnectString, CallInfoLine34, CallInfoLine36;
 
     // DORINFOx.DEF
-    std::string DorinfoSysopFirst, DorinfoSysopLast, DorinfoBaudLine, DorinfoLine6,
-        DorinfoLine13;
+    std::string DorinfoSysopFirst, DorinfoSysopLast, DorinfoBaudLine, DorinfoLine6, DorinfoLine13;
 
     // SFDOORS.DAT
     int32_t SfdoorsLine8 = 0;
@@ -188,11 +186,106 @@ struct DoorState {
   std::function<void()> BeforeTimeExpiredExit;
 };
 
+// How the caller's terminal reads characters. A session built without the command line (tests,
+// tools) speaks CP437 as the door always did; grhunt's own default is Auto.
+enum class Charset { Auto, Cp437, Utf8 };
+// Exact: every byte as the door's routines make it. Lean: at each wait, only what changed.
+enum class OutputMode { Exact, Lean };
+
 // Platform choices from the "--" options.
 struct RunOptions {
-  std::string port;            // --port: "", "stdio", "socket:N" or a device path
-  std::string console;         // --console: "", "none", "tty"
-  bool check = false;          // --check
+  std::string port;                       // --port: "", "stdio", "socket:N" or a device path
+  std::string console;                    // --console: "", "none", "tty"
+  bool check = false;                     // --check
+  Charset charset = Charset::Cp437;       // --charset
+  OutputMode output = OutputMode::Exact;  // --output
+};
+
+// An ANSI colour setting, ESC "[" weight ";3" fore ";4" back "m": weight '0', '1' (bright) or
+// '5' (blink), fore and back the ANSI colour digits.
+struct Pen {
+  char weight = '1', fore = '7', back = '0';
+  bool operator==(const Pen&) const = default;
+};
+
+// One piece of a coloured text: a colour setting, the reset ESC[0m, or characters.
+struct Piece {
+  enum class Kind : uint8_t { Pen, Reset, Text } kind = Kind::Text;
+  Pen pen;
+  std::string text;
+};
+
+class Session;
+
+// The one way to the caller's screen. Text at a position in colour, clears, line ends and
+// controls go in once; the sink keeps the model of the caller's screen, shows the same on the
+// local console (when LocalDisplay is on), and encodes the caller's bytes (unless LocalMode):
+// the ANSI-BBS stream (plain text for a caller without ANSI), in CP437 or UTF-8, exact or lean.
+class CallerOutput {
+ public:
+  explicit CallerOutput(Session& s);
+
+  // Display's string: at (row, col) the coloured copy, or the plain copy where there is no
+  // colour or no ANSI; a bell after it for the caller.
+  void Text(int row, int col, const std::vector<Piece>& coloured, std::string_view plain,
+            bool bell);
+  // The whole screen in pen's background, cursor home.
+  void Clear(Pen pen);
+  // Line ends: local ones on the local console, caller ones to the caller.
+  void LineEnds(int local, int caller);
+  // From (row, col) to the end of the line in pen's background.
+  void EraseToEol(int row, int col, Pen pen);
+  // Backspace, blank, backspace: the caller's last echoed character.
+  void EraseBack();
+  // A prepared text or ANSI picture, sent as it is.
+  void Picture(std::string_view bytes);
+  // A request to the caller's terminal that changes nothing on its screen (the probe).
+  void Control(std::string_view bytes);
+  // Before every wait: a lean stream sends what changed.
+  void Flush();
+
+  void SetUtf8(bool on) { utf8_ = on; }
+  bool Utf8() const { return utf8_; }
+  // The caller's screen as a CP437 ANSI-BBS terminal of 80 x 25 shows it. Cells the door has
+  // not written since the call began (the BBS's screen) hold kUnwritten.
+  const ScreenModel& CallerScreen() const { return model_; }
+  static constexpr Cell kUnwritten{0, 0xFF};
+
+ private:
+  bool Lean() const;
+  void ToCaller(std::string_view bytes);
+  void Emit(std::string_view bytes);
+  void StartLeanFallback();
+  std::string LeanChanges(int& attr, int& row, int& col, bool& known);
+  std::string Owed() const;
+  void SyncedTerminal();
+
+  Session& s_;
+  ScreenModel model_;
+  AnsiInterpreter interpreter_{model_};
+  bool utf8_ = false;
+  // UTF-8 encoding: where in an escape sequence the last byte left off.
+  enum class Seq : uint8_t { Ground, Escape, Csi } seq_ = Seq::Ground;
+
+  // Lean: the caller's screen and terminal state when the last output left.
+  ScreenModel shown_;
+  int termRow_ = 1, termCol_ = 1;
+  bool termKnown_ = false;
+  int termAttr_ = -1;  // -1: not known
+  // Where the exact stream left the cursor and colour when this interval began; owed_ while the
+  // terminal's differ.
+  bool owed_ = false;
+  uint8_t startAttr_ = 0x07;
+  int startRow_ = 1, startCol_ = 1;
+  bool startWrap_ = false;
+  std::string pending_;  // this interval's exact bytes, from the state at its start
+  // A clear in this interval: sent ahead of the changes, in the colour the exact stream had.
+  bool cleared_ = false;
+  std::string clearBytes_;
+  uint8_t attrBeforeClear_ = 0x07, attrAfterClear_ = 0x07;
+  int bells_ = 0;
+  bool fallback_ = false;  // this interval goes out exact
+  uint64_t scrollsAtStart_ = 0;
 };
 
 // One uniform generator in [0, 1).
@@ -211,6 +304,8 @@ class Session {
  public:
   Session(Clock& clock, LocalConsole& console, CallerLine& line)
       : clock(clock), console(console), port(&line) {}
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
 
   CallerRecord caller;
   DoorSettings settings;
@@ -227,6 +322,7 @@ class Session {
   Clock& clock;
   LocalConsole& console;
   CallerLine* port;  // never null; a closed or absent line ignores sends
+  CallerOutput out{*this};
   // Builds the caller's line once the record names it (main sets it; tests keep their fake
   // line by leaving it empty). Start-up stores the result in ownedLine and points port at it.
   std::function<std::unique_ptr<CallerLine>(const Session&)> makeLine;
@@ -246,9 +342,13 @@ class Session {
   }
   // Waits until deadlineMs or input from the caller or the local keyboard; output is sent and
   // the local screen drawn first.
-  void WaitForInput(int64_t deadlineMs) { clock.WaitUntil(deadlineMs, {port, &console}); }
+  void WaitForInput(int64_t deadlineMs) {
+    out.Flush();
+    clock.WaitUntil(deadlineMs, {port, &console});
+  }
   // Waits without waking for input (output is still sent first).
   void Sleep(int64_t deadlineMs) {
+    out.Flush();
     port->BeforeWait();
     console.BeforeWait();
     clock.WaitUntil(deadlineMs, {});

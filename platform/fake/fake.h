@@ -42,7 +42,7 @@ class FakeLine : public CallerLine {
   explicit FakeLine(FakeClock& clock) : clock_(clock) {}
 
   // Script
-  void Type(std::string_view bytes, int64_t atMs = -1);  // -1: now / after the last
+  void Type(std::string_view bytes, int64_t atMs = -1);     // -1: now / after the last
   void TypeAfter(std::string_view bytes, int64_t delayMs);  // relative to the last scripted
   void HangUpAt(int64_t atMs);
   void AnswerAnsiProbe(bool on) { answerProbe_ = on; }  // answers ESC[6n with ESC[24;80R
@@ -56,8 +56,8 @@ class FakeLine : public CallerLine {
   bool Dtr() const { return dtr_; }
   int16_t OpenResult = 0x1954;  // what PortOpen reports in irqOrResult with FOSSIL
 
-  void PortOpen(int16_t port, int16_t& irqOrResult, int16_t dataBits, int16_t parity,
-                int32_t speed, int16_t handshake, bool useFossil) override;
+  void PortOpen(int16_t port, int16_t& irqOrResult, int16_t dataBits, int16_t parity, int32_t speed,
+                int16_t handshake, bool useFossil) override;
   void PortClose() override;
   void PortFlushInput() override;
   bool PortReceiveReady() override;
@@ -100,6 +100,32 @@ class FakeKeys : public KeySource {
   FakeClock& clock_;
   std::deque<Pending> script_;
   int64_t lastAt_ = 0;
+};
+
+// The caller's terminal: reads what the door sends as a CP437 ANSI-BBS terminal, as a UTF-8
+// terminal (PuTTY, xterm) or as a UTF-8 terminal behind a BBS that converts the door's CP437 to
+// UTF-8 itself; keeps its screen and answers cursor-position requests from it.
+class CallerTerminal {
+ public:
+  enum class Kind { Cp437, Utf8, Utf8BehindConvertingBbs };
+  explicit CallerTerminal(Kind kind) : kind_(kind) {}
+
+  // Bytes from the door; returns the answers to the cursor-position requests among them.
+  std::string Receive(std::string_view bytes);
+  const ScreenModel& Screen() const { return screen_; }
+  std::string Row(int row) const;  // the characters of one row as CP437 bytes
+
+ private:
+  void Utf8Byte(uint8_t b, std::string& answers);
+  void Character(char32_t c, std::string& answers);
+  void Glyph(uint8_t b, std::string& answers);
+
+  Kind kind_;
+  ScreenModel screen_;
+  AnsiInterpreter interpreter_{screen_};
+  std::string request_;  // the part of ESC [ 6 n seen so far
+  char32_t partial_ = 0;
+  int more_ = 0;
 };
 
 // Everything a test session needs: the clock, the caller, the keyboard and a console with no

@@ -6,6 +6,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "platform/fake/fake.h"
 #include "tests/support/e2e_door.h"
 #include "tests/support/serial_wire.h"
 
@@ -98,6 +99,38 @@ TEST_F(LineEndToEnd, InheritedTelnetSocket) {
   tcp.line = -1;
   PlayToTheMenu(caller, door);
   tcp.ClosePeer();  // the client disconnects
+  ExpectRunEndedAndDropFileWrittenBack(door);
+}
+
+// A UTF-8 terminal that answers the start-up test, on the lean stream: the door finds it out and
+// sends each glyph as UTF-8.
+TEST_F(LineEndToEnd, AUtf8TerminalOnTheLeanStream) {
+  wiring::Pty pty;
+  Caller caller(pty.master);
+  DoorProcess door(dir,
+                   Door({"--port=" + pty.path, "--charset=auto", "--output=lean", "DOOR.CFG"}));
+  fake::CallerTerminal terminal(fake::CallerTerminal::Kind::Utf8);
+  size_t read = 0;
+  auto screenShows = [&](const std::string& text, int timeoutMs) {
+    for (int64_t end = e2e::NowMs() + timeoutMs; e2e::NowMs() < end;) {
+      caller.Pump(100);
+      if (std::string answers = terminal.Receive(std::string_view(caller.Seen()).substr(read));
+          !answers.empty())
+        caller.Send(answers);
+      read = caller.Seen().size();
+      for (int row = 1; row <= kScreenRows; ++row)
+        if (terminal.Row(row).find(text) != std::string::npos) return true;
+    }
+    return false;
+  };
+  ASSERT_TRUE(screenShows(NodeDir::kTitleText, 10000))
+      << "no title; seen: " << caller.Tail() << "\nstderr: " << door.ErrorOutput();
+  caller.Send(" ");
+  ASSERT_TRUE(screenShows("Welcome to", 5000)) << caller.Tail();
+  // The menu's frame, sent as UTF-8, is the CP437 corner on the terminal.
+  EXPECT_EQ(terminal.Screen().At(1, 2).ch, 0xDA);
+  EXPECT_NE(caller.Seen().find("\xE2\x94\x8C"), std::string::npos);  // ┌
+  pty.CloseMaster();
   ExpectRunEndedAndDropFileWrittenBack(door);
 }
 

@@ -1,5 +1,6 @@
 // Code page 437 glyphs as the local console shows them.
 #include <gtest/gtest.h>
+#include <iconv.h>
 
 #include <set>
 #include <string_view>
@@ -47,6 +48,34 @@ TEST(Cp437, EveryByteIsItsOwnPrintableGlyph) {
       EXPECT_EQ(u, static_cast<char32_t>(b));
     }
   }
+}
+
+// glibc's own CP437 table for the upper half, through our UTF-8 encoder.
+TEST(Cp437, UpperHalfAgreesWithIconv) {
+  iconv_t cd = iconv_open("UTF-8", "CP437");
+  ASSERT_NE(cd, reinterpret_cast<iconv_t>(-1));
+  for (int b = 0x80; b <= 0xFF; ++b) {
+    char in = static_cast<char>(b);
+    char out[8] = {};
+    char* inp = &in;
+    char* outp = out;
+    size_t inLeft = 1, outLeft = sizeof out;
+    ASSERT_NE(iconv(cd, &inp, &inLeft, &outp, &outLeft), static_cast<size_t>(-1)) << b;
+    std::string ours;
+    AppendUtf8(ours, Cp437ToUnicode(static_cast<uint8_t>(b)));
+    EXPECT_EQ(ours, std::string(out, outp)) << "byte " << b;
+  }
+  iconv_close(cd);
+}
+
+TEST(Cp437, EveryGlyphLeadsBackToItsByte) {
+  for (int b = 1; b < 256; ++b)
+    EXPECT_EQ(UnicodeToCp437(Cp437ToUnicode(static_cast<uint8_t>(b))), b) << "byte " << b;
+  EXPECT_EQ(UnicodeToCp437(U' '), 32);  // not the NUL that also shows blank
+  EXPECT_EQ(UnicodeToCp437(U'€'), -1);
+  std::string four;
+  AppendUtf8(four, U'\U0001F600');
+  EXPECT_EQ(four, "\xF0\x9F\x98\x80");
 }
 
 }  // namespace

@@ -1,0 +1,389 @@
+// The caller's screen: what the door shows goes in here once, is shown locally, kept in a model
+// of the caller's screen, and encoded into the caller's bytes.
+#include <algorithm>
+#include <string>
+
+#include "session/session.h"
+
+namespace grhunt {
+
+namespace {
+
+constexpr std::string_view kReset = "\x1b[0m";
+// A lean interval that grows past this goes out exact, so that nothing piles up unsent.
+constexpr size_t kMaxLeanPending = 64 * 1024;
+
+// PC colour order to ANSI colour order and back (the same swap both ways).
+constexpr char kPcToAnsi[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
+
+std::string PenBytes(Pen pen) {
+  return std::string("\x1b[") + pen.weight + ";3" + pen.fore + ";4" + pen.back + "m";
+}
+
+std::string PiecesBytes(const std::vector<Piece>& pieces) {
+  std::string out;
+  for (const Piece& p : pieces) {
+    switch (p.kind) {
+      case Piece::Kind::Pen:
+        out += PenBytes(p.pen);
+        break;
+      case Piece::Kind::Reset:
+        out += kReset;
+        break;
+      case Piece::Kind::Text:
+        out += p.text;
+        break;
+    }
+  }
+  return out;
+}
+
+// ---- Lean encoding: cursor moves and colour changes, the shortest that do the job.
+
+std::string Csi(int n, char final) {
+  return "\x1b[" + (n == 1 ? std::string() : std::to_string(n)) + final;
+}
+
+std::string Horizontal(int from, int to) {
+  if (to == from) return {};
+  if (to > from) return Csi(to - from, 'C');
+  // Backspaces move left without erasing, a byte a column.
+  if (from - to <= 3) return std::string(static_cast<size_t>(from - to), '\b');
+  return Csi(from - to, 'D');
+}
+
+std::string Vertical(int from, int to) {
+  if (to == from) return {};
+  return to > from ? Csi(to - from, 'B') : Csi(from - to, 'A');
+}
+
+std::string Move(bool known, int row, int col, int toRow, int toCol) {
+  std::string best = "\x1b[" + std::to_string(toRow) +
+                     (toCol > 1 ? ";" + std::to_string(toCol) : std::string()) + "H";
+  if (!known) return best;
+  auto consider = [&](std::string candidate) {
+    if (candidate.size() < best.size()) best = std::move(candidate);
+  };
+  consider(Vertical(row, toRow) + Horizontal(col, toCol));
+  consider("\r" + Vertical(row, toRow) + Horizontal(1, toCol));
+  if (toRow == row + 1) consider("\r\n" + Horizontal(1, toCol));
+  return best;
+}
+
+// From the terminal's attribute to the cell's (from is -1 while the terminal's colour is not
+// known). Bright and blink go off only with a reset.
+std::string Recolour(int from, uint8_t to) {
+  if (from == to) return {};
+  const char fore = kPcToAnsi[to & 7], back = kPcToAnsi[(to >> 4) & 7];
+  std::string reset = "\x1b[0";
+  if (to & 0x08) reset += ";1";
+  if (to & 0x80) reset += ";5";
+  if ((to & 7) != 7) (reset += ";3") += fore;
+  if ((to & 0x70) != 0) (reset += ";4") += back;
+  reset += 'm';
+  if (from < 0 || (from & ~to & 0x88) != 0) return reset;
+  std::string change = "\x1b[";
+  auto add = [&](char a, char b) {
+    if (change.size() > 2) change += ';';
+    change += a;
+    if (b) change += b;
+  };
+  if ((to & 0x08) && !(from & 0x08)) add('1', 0);
+  if ((to & 0x80) && !(from & 0x80)) add('5', 0);
+  if ((to & 7) != (from & 7)) add('3', fore);
+  if ((to & 0x70) != (from & 0x70)) add('4', back);
+  change += 'm';
+  return change.size() < reset.size() ? change : reset;
+}
+
+}  // namespace
+
+CallerOutput::CallerOutput(Session& s) : s_(s) {
+  for (int r = 1; r <= kScreenRows; ++r)
+    for (int c = 1; c <= kScreenCols; ++c) model_.Put(r, c, kUnwritten.ch, kUnwritten.attr);
+  shown_ = model_;
+}
+
+bool CallerOutput::Lean() const {
+  return s_.options.output == OutputMode::Lean && s_.caller.AnsiEnabled;
+}
+
+void CallerOutput::Text(int row, int col, const std::vector<Piece>& coloured,
+                        std::string_view plain, bool bell) {
+  std::string out;
+  if (s_.caller.AnsiEnabled) {
+    out = "\x1b[" + std::to_string(row) + ";" + std::to_string(col) + "f";
+    if (s_.caller.ColorEnabled)
+      out += PiecesBytes(coloured);
+    else
+      out += plain;
+    out += kReset;
+  } else {
+    out = plain;
+  }
+  if (s_.caller.LocalDisplay) {
+    s_.console.Locate(row, col);
+    // The caller's terminal was reset by the previous string's closing ESC[0m; the local
+    // console's colour was set to white since, so reset it too before a setting such as
+    // ESC[5;31;40m that keeps the bright bit.
+    if (s_.caller.AnsiEnabled) s_.console.Write(kReset);
+    s_.console.Write(out);
+  }
+  if (s_.caller.LocalMode) return;
+  if (bell) out += '\a';
+  ToCaller(out);
+}
+
+void CallerOutput::Clear(Pen pen) {
+  const std::string t = PenBytes(pen) + "\x1b[2J";
+  if (!s_.caller.LocalMode) {
+    if (s_.caller.AnsiEnabled && Lean() && !fallback_) {
+      // Everything before the clear is gone: the clear goes out first, in the colour the exact
+      // stream had for it, and the changes after it.
+      pending_ += t;
+      cleared_ = true;
+      clearBytes_ = t;
+      attrBeforeClear_ = model_.Attr();
+      interpreter_.Write(t);
+      attrAfterClear_ = model_.Attr();
+      shown_ = model_;
+    } else {
+      ToCaller(s_.caller.AnsiEnabled ? t : std::string("\f"));
+    }
+  }
+  if (s_.caller.LocalDisplay) {
+    s_.console.Locate(1, 1);
+    if (s_.caller.AnsiEnabled)
+      s_.console.Write(t + "\r\n");
+    else
+      s_.console.ClearWindow();
+  }
+}
+
+void CallerOutput::LineEnds(int local, int caller) {
+  if (s_.caller.LocalDisplay)
+    for (int i = 0; i < local; ++i) s_.console.Write("\r\n");
+  if (s_.caller.LocalMode || caller < 1) return;
+  std::string out;
+  for (int i = 0; i < caller; ++i) out += "\r\n";
+  ToCaller(out);
+}
+
+void CallerOutput::EraseToEol(int row, int col, Pen pen) {
+  const std::string t = PenBytes(pen) + "\x1b[0K";
+  // No line end after the erase locally: on row 23 it would scroll the local window.
+  if (s_.caller.LocalDisplay) {
+    s_.console.Locate(row, col);
+    s_.console.Write(t);
+  }
+  if (!s_.caller.LocalMode) ToCaller(t);
+}
+
+void CallerOutput::EraseBack() {
+  if (!s_.caller.LocalMode) ToCaller("\b \b");
+}
+
+void CallerOutput::Picture(std::string_view bytes) {
+  if (s_.caller.LocalDisplay) s_.console.Write(bytes);
+  if (s_.caller.LocalMode) return;
+  // A picture may move and scroll as it likes: its interval goes out as it is.
+  if (Lean()) StartLeanFallback();
+  ToCaller(bytes);
+}
+
+void CallerOutput::Control(std::string_view bytes) {
+  if (s_.caller.LocalMode) return;
+  Flush();
+  Emit(bytes);
+}
+
+void CallerOutput::ToCaller(std::string_view bytes) {
+  // A bell rings; it leaves nothing on the screen.
+  const auto bells = std::count(bytes.begin(), bytes.end(), '\a');
+  if (bells == 0) {
+    interpreter_.Write(bytes);
+  } else {
+    std::string screen(bytes);
+    std::erase(screen, '\a');
+    interpreter_.Write(screen);
+  }
+  if (Lean() && !fallback_) {
+    pending_ += bytes;
+    bells_ += static_cast<int>(bells);
+    if (model_.Scrolls() != scrollsAtStart_ || pending_.size() > kMaxLeanPending)
+      StartLeanFallback();
+    return;
+  }
+  Emit(bytes);
+}
+
+void CallerOutput::StartLeanFallback() {
+  if (fallback_) return;
+  fallback_ = true;
+  Emit(Owed() + pending_);
+  pending_.clear();
+  cleared_ = false;
+  bells_ = 0;
+}
+
+void CallerOutput::Emit(std::string_view bytes) {
+  if (bytes.empty()) return;
+  if (!utf8_) {
+    s_.SendToCaller(bytes);
+    return;
+  }
+  // Glyph bytes go as the UTF-8 of what a CP437 terminal shows; controls and escape sequences
+  // stay as they are.
+  std::string out;
+  out.reserve(bytes.size() + bytes.size() / 2);
+  for (char c : bytes) {
+    const auto b = static_cast<uint8_t>(c);
+    switch (seq_) {
+      case Seq::Ground:
+        if (b == 27)
+          seq_ = Seq::Escape;
+        else if (!IsLineControl(b)) {
+          AppendUtf8(out, Cp437ToUnicode(b));
+          continue;
+        }
+        break;
+      case Seq::Escape:
+        seq_ = b == '[' ? Seq::Csi : Seq::Ground;
+        break;
+      case Seq::Csi:
+        if (b < 0x20 || b > 0x3F) seq_ = Seq::Ground;
+        break;
+    }
+    out += c;
+  }
+  s_.SendToCaller(out);
+}
+
+void CallerOutput::Flush() {
+  if (!Lean()) return;
+  if (fallback_) {
+    fallback_ = false;
+    SyncedTerminal();
+  } else if (!pending_.empty()) {
+    int attr = termAttr_, row = termRow_, col = termCol_;
+    bool known = termKnown_;
+    std::string changes = LeanChanges(attr, row, col, known);
+    std::string exact = Owed() + pending_;
+    // A lean string is never longer than the exact one.
+    if (changes.size() < exact.size()) {
+      Emit(changes);
+      // The terminal's colour and cursor stay where the changes left them, until exact bytes
+      // need the exact stream's.
+      termAttr_ = attr;
+      termRow_ = row;
+      termCol_ = col;
+      termKnown_ = known;
+      owed_ = true;
+    } else {
+      Emit(exact);
+      SyncedTerminal();
+    }
+  } else {
+    return;
+  }
+  pending_.clear();
+  cleared_ = false;
+  bells_ = 0;
+  shown_ = model_;
+  startAttr_ = model_.Attr();
+  startRow_ = model_.Row();
+  startCol_ = model_.Col();
+  startWrap_ = model_.PendingWrap();
+  scrollsAtStart_ = model_.Scrolls();
+}
+
+void CallerOutput::SyncedTerminal() {
+  termAttr_ = model_.Attr();
+  termRow_ = model_.Row();
+  termCol_ = model_.Col();
+  termKnown_ = !model_.PendingWrap();
+  owed_ = false;
+}
+
+// The lean stream leaves the terminal's colour and cursor as its last cell needed them; exact
+// bytes expect the ones the exact stream left.
+std::string CallerOutput::Owed() const {
+  if (!owed_) return {};
+  std::string out;
+  if (startWrap_ || !termKnown_ || termRow_ != startRow_ || termCol_ != startCol_)
+    out = Move(termKnown_, termRow_, termCol_, startRow_, startCol_);
+  return out + Recolour(termAttr_, startAttr_);
+}
+
+std::string CallerOutput::LeanChanges(int& attr, int& row, int& col, bool& known) {
+  std::string out;
+  row = termRow_;
+  col = termCol_;
+  known = termKnown_;
+  if (cleared_) {
+    out = Recolour(attr, attrBeforeClear_) + clearBytes_;
+    attr = attrAfterClear_;
+    row = col = 1;
+    known = true;
+  }
+  auto fits = [&](const Cell& cell) {
+    return attr >= 0 && LooksSame(cell, Cell{cell.ch, static_cast<uint8_t>(attr)});
+  };
+  std::vector<std::pair<int, int>> changed;
+  for (int r = 1; r <= kScreenRows; ++r)
+    for (int c = 1; c <= kScreenCols; ++c) {
+      const Cell& want = model_.At(r, c);
+      if (!LooksSame(want, shown_.At(r, c)) && want != kUnwritten) changed.emplace_back(r, c);
+    }
+  for (size_t i = 0; i < changed.size(); ++i) {
+    const auto [r, c] = changed[i];
+    const Cell& want = model_.At(r, c);
+    if (!known || row != r || col != c) {
+      std::string move = Move(known, row, col, r, c);
+      // Rewriting a short unchanged stretch in the same colour is cheaper than a move.
+      if (known && row == r && col < c && c - col <= static_cast<int>(move.size())) {
+        bool same = true;
+        for (int k = col; k < c && same; ++k)
+          same = model_.At(r, k) != kUnwritten && fits(model_.At(r, k));
+        if (same) {
+          move.clear();
+          for (int k = col; k < c; ++k) move += static_cast<char>(model_.At(r, k).ch);
+        }
+      }
+      out += move;
+    }
+    if (!fits(want)) {
+      uint8_t to = want.attr;
+      if (want.ch == ' ' && attr >= 0) {
+        // A blank needs only its background: take the foreground that costs least, counting
+        // the change the next glyph will need.
+        int next = -1;
+        for (size_t j = i + 1; j < changed.size() && next < 0; ++j) {
+          const Cell& later = model_.At(changed[j].first, changed[j].second);
+          if (later.ch != ' ') next = later.attr;
+        }
+        auto cost = [&](uint8_t pen) {
+          size_t n = Recolour(attr, pen).size();
+          if (next >= 0 && next != pen) n += Recolour(pen, static_cast<uint8_t>(next)).size();
+          return n;
+        };
+        const auto back = static_cast<uint8_t>(want.attr & 0xF0);
+        for (int fore : {attr & 0x0F, next >= 0 ? next & 0x0F : -1}) {
+          if (fore < 0) continue;
+          const auto pen = static_cast<uint8_t>(fore | back);
+          if (cost(pen) < cost(to)) to = pen;
+        }
+      }
+      out += Recolour(attr, to);
+      attr = to;
+    }
+    out += static_cast<char>(want.ch);
+    row = r;
+    col = c + 1;
+    known = c < kScreenCols;
+  }
+  out.append(static_cast<size_t>(bells_), '\a');
+  return out;
+}
+
+}  // namespace grhunt

@@ -1,0 +1,266 @@
+// The caller's screen through the one output path: a UTF-8 terminal sees what a CP437 one sees,
+// the charset probe, UTF-8 keys, and the lean stream leaving the same screen as the exact one.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "door/door.h"
+#include "game/game.h"
+#include "tests/support/caller_terminal.h"
+#include "tests/support/game_session.h"
+
+namespace grhunt::testing {
+namespace {
+
+using Kind = CallerTerminal::Kind;
+
+// One call from start to end: the sample DOOR.SYS caller on a terminal of the given kind.
+struct Call {
+  Call(Kind kind, Charset charset, OutputMode output) : line(p.clock, kind) {
+    s.options.charset = charset;
+    s.options.output = output;
+    std::ifstream in(std::string(GRHUNT_SAMPLES_DIR) + "/linux-bbs-doorsys/DOOR.SYS",
+                     std::ios::binary);
+    dir.Write("DOOR.SYS", std::string(std::istreambuf_iterator<char>(in), {}));
+    dir.Write("DOOR.CFG", "DOOR.SYS\r\nTest BBS\r\nSam\r\nSysop\r\n\r\n\r\n4\r\n");
+    dir.Write("GRHUNT11.DAT", ReadSourceFile("data/GRHUNT11.DAT"));
+    dir.Write("INSTRUCT.DAT", ReadSourceFile("data/INSTRUCT.DAT"));
+    s.random.fixedSeed = 3;
+  }
+  int Run() {
+    s.door.CommandLine = "DOOR.CFG";
+    try {
+      GameMain(s);
+    } catch (const ProgramEnd& end) {
+      return end.exitCode;
+    }
+  }
+
+  TempDir dir{"grhunt-game", TempDir::Cwd::Enter};
+  fake::FakePlatform p;
+  TerminalCaller line;
+  Session s{p.clock, p.console, line};
+};
+
+// The title, the instructions, the top ten, a few turns, the quit and the top ten again.
+void Tour(TerminalCaller& caller) {
+  caller.On("to enter the maze", " ");
+  caller.On("uit now", "i");
+  for (int page = 0; page < 5; ++page) caller.On("Press <", "\r");
+  caller.On("uit now", "h");
+  caller.On("to Continue", "\r");
+  caller.On("uit now", "s");
+  for (const char* key : {"8", "9", "7", "6", "R", "4", "5", "8"}) caller.On("Ammo:", key);
+  caller.On("Ammo:", "q");
+  caller.On("Are you quitting", "G");
+  caller.On("uit now", "q");
+  caller.On("to Continue", "\r");
+}
+
+struct Toured {
+  std::vector<ScreenModel> screens;
+  size_t bytes = 0;
+};
+
+Toured TakeTheTour(Kind kind, Charset charset, OutputMode output) {
+  Call call(kind, charset, output);
+  Tour(call.line);
+  EXPECT_EQ(call.Run(), 0);
+  EXPECT_EQ(call.line.StepsLeft(), 0u);
+  // What the door holds as the caller's screen is what the terminal shows.
+  EXPECT_EQ(ScreenDifferences(call.line.terminal.Screen(), call.s.out.CallerScreen()), "");
+  return {call.line.screensAtKeys, call.line.Sent().size()};
+}
+
+void ExpectSameScreens(const Toured& a, const Toured& b) {
+  ASSERT_EQ(a.screens.size(), b.screens.size());
+  for (size_t i = 0; i < a.screens.size(); ++i)
+    ASSERT_EQ(ScreenDifferences(a.screens[i], b.screens[i]), "") << "at key read " << i;
+}
+
+TEST(CallerScreen, AUtf8TerminalSeesEveryScreenAsTheCp437OneDoes) {
+  const Toured cp437 = TakeTheTour(Kind::Cp437, Charset::Cp437, OutputMode::Exact);
+  ASSERT_GT(cp437.screens.size(), 20u);
+  ExpectSameScreens(cp437, TakeTheTour(Kind::Utf8, Charset::Utf8, OutputMode::Exact));
+  // Asked, not forced: the probe finds the UTF-8 terminal.
+  ExpectSameScreens(cp437, TakeTheTour(Kind::Utf8, Charset::Auto, OutputMode::Exact));
+}
+
+TEST(CallerScreen, TheLeanStreamLeavesEveryScreenAsTheExactOne) {
+  const Toured exact = TakeTheTour(Kind::Cp437, Charset::Cp437, OutputMode::Exact);
+  const Toured lean = TakeTheTour(Kind::Cp437, Charset::Cp437, OutputMode::Lean);
+  ExpectSameScreens(exact, lean);
+  EXPECT_LT(lean.bytes, exact.bytes);
+  ExpectSameScreens(exact, TakeTheTour(Kind::Utf8, Charset::Utf8, OutputMode::Lean));
+}
+
+// ---- The lean stream around what it cannot diff: pictures, scrolling, clears, bells
+
+TEST(LeanStream, ExactStretchesStartFromTheExactStreamsCursorAndColour) {
+  using Op = void (*)(Session&);
+  auto text = [](Session& s, int row, int col, Pen pen, const char* t) {
+    s.out.Text(row, col, {Piece{Piece::Kind::Pen, pen, {}}, Piece{Piece::Kind::Text, {}, t}}, t,
+               false);
+  };
+  static auto blinkingRedCorner = [](Session& s) {
+    s.out.Text(
+        3, 78,
+        {Piece{Piece::Kind::Pen, Pen{'5', '1', '4'}, {}}, Piece{Piece::Kind::Text, {}, "\xDA"}},
+        "\xDA", true);
+  };
+  const struct {
+    const char* name;
+    std::vector<Op> intervals;  // each ends with a flush
+  } cases[] = {
+      {"a picture drawn where the last text ended",
+       {[](Session& s) {
+          s.out.Clear(Pen{'1', '7', '0'});
+          blinkingRedCorner(s);
+        },
+        [](Session& s) { s.out.Picture("after\x1b[1;32mgreen\r\nnext"); }}},
+      {"line ends that scroll after a clear",
+       {[](Session& s) { blinkingRedCorner(s); },
+        [](Session& s) {
+          s.out.Clear(Pen{'0', '7', '4'});
+          s.out.Text(24, 1, {Piece{Piece::Kind::Text, {}, "bottom"}}, "bottom", false);
+          s.out.LineEnds(0, 3);
+          s.out.EraseBack();
+        }}},
+      {"a clear after a lean stretch",
+       {[](Session& s) { blinkingRedCorner(s); },
+        [](Session& s) {
+          s.out.Clear(Pen{'1', '3', '1'});
+          s.out.EraseToEol(5, 10, Pen{'0', '7', '6'});
+          // Drawn again and again, so that the changes are shorter than the exact bytes.
+          for (int i = 0; i < 4; ++i) blinkingRedCorner(s);
+        }}},
+  };
+  for (const auto& c : cases) {
+    fake::FakePlatform p;
+    Session s{p.clock, p.console, p.line};
+    s.caller.AnsiEnabled = s.caller.ColorEnabled = true;
+    s.options.output = OutputMode::Lean;
+    CallerTerminal terminal(Kind::Cp437);
+    text(s, 1, 1, Pen{'0', '2', '0'}, "start");
+    for (Op op : c.intervals) {
+      s.out.Flush();
+      op(s);
+      s.out.Flush();
+      terminal.Receive(p.line.TakeSent());
+      EXPECT_EQ(ScreenDifferences(terminal.Screen(), s.out.CallerScreen()), "") << c.name;
+    }
+    // The picture and the line ends moved the terminal's cursor as they moved the door's.
+    EXPECT_EQ(terminal.Screen().Row(), s.out.CallerScreen().Row()) << c.name;
+    EXPECT_EQ(terminal.Screen().Col(), s.out.CallerScreen().Col()) << c.name;
+  }
+}
+
+TEST(LeanStream, TheBellStillRings) {
+  fake::FakePlatform p;
+  Session s{p.clock, p.console, p.line};
+  s.caller.AnsiEnabled = s.caller.ColorEnabled = true;
+  s.options.output = OutputMode::Lean;
+  s.out.Text(2, 2, {Piece{Piece::Kind::Text, {}, "x"}}, "x", true);
+  EXPECT_EQ(p.line.Sent(), "");  // nothing before the wait
+  s.out.Flush();
+  EXPECT_EQ(std::count(p.line.Sent().begin(), p.line.Sent().end(), '\a'), 1);
+}
+
+// ---- The probe
+
+struct Probe {
+  explicit Probe(Kind kind, Charset charset = Charset::Auto) : line(p.clock, kind) {
+    s.options.charset = charset;
+    // What the BBS left on the caller's screen.
+    line.terminal.Receive("Loading the door...");
+  }
+  fake::FakePlatform p;
+  TerminalCaller line;
+  Session s{p.clock, p.console, line};
+};
+
+TEST(CharsetProbe, ATerminalIsTakenForWhatItIsAndKeepsNoTrace) {
+  const struct {
+    Kind kind;
+    bool utf8;
+  } cases[] = {
+      {Kind::Utf8, true},
+      {Kind::Cp437, false},
+      {Kind::Utf8BehindConvertingBbs, false},
+  };
+  for (const auto& c : cases) {
+    Probe probe(c.kind);
+    DetectAnsi(probe.s);
+    EXPECT_TRUE(probe.s.caller.AnsiEnabled);
+    EXPECT_EQ(probe.s.out.Utf8(), c.utf8) << static_cast<int>(c.kind);
+    EXPECT_EQ(probe.line.terminal.Row(1).substr(0, 21), "Loading the door...  ");
+    EXPECT_EQ(probe.line.terminal.Screen().Col(), 20);
+    EXPECT_LT(probe.p.clock.NowMs(), 200);  // both reports in one round trip
+  }
+}
+
+TEST(CharsetProbe, ForcedCharsetsSendTodaysProbeAndASilentTerminalStaysCp437) {
+  for (Charset charset : {Charset::Cp437, Charset::Utf8}) {
+    Probe probe(Kind::Utf8, charset);
+    DetectAnsi(probe.s);
+    EXPECT_EQ(probe.line.Sent(), "\x1b[6n");
+    EXPECT_EQ(probe.s.out.Utf8(), charset == Charset::Utf8);
+  }
+  fake::FakePlatform p;
+  Session s{p.clock, p.console, p.line};
+  s.options.charset = Charset::Auto;
+  DetectAnsi(s);
+  EXPECT_FALSE(s.caller.AnsiEnabled);
+  EXPECT_FALSE(s.out.Utf8());
+  EXPECT_LE(p.clock.NowMs(), 4000);
+}
+
+TEST(Utf8Keys, AMultiByteCharacterIsOneKeyInCp437) {
+  const struct {
+    std::string typed;
+    int16_t lastKey;
+  } cases[] = {
+      {"\xC3\xA9", 0x82},       // é
+      {"\xE2\x96\x91", 0xB0},   // ░
+      {"\xE2\x82\xAC", 0},      // € has no CP437 byte
+      {"\xE2\x98\xBA", 0},      // ☺ would be a control
+      {"\xA9", 0},              // a stray continuation byte
+      {"\xF0\x9F\x98\x80", 0},  // an emoji
+  };
+  for (const auto& c : cases) {
+    fake::FakePlatform p;
+    Session s{p.clock, p.console, p.line};
+    s.out.SetUtf8(true);
+    s.caller.MinutesLeftAtStart = s.caller.MinutesLeft = 60;
+    s.settings.InactivitySeconds = 300;
+    s.door.DoorStartMinute = 12 * 60;  // the fake clock starts at noon
+    p.line.Type(c.typed + "a\r", 100);
+    InputLine(s, {.waitLimit = 10,
+                  .echoFore = 15,
+                  .promptFore = 15,
+                  .promptRow = 1,
+                  .promptCol = 1,
+                  .echo = 1});
+    EXPECT_EQ(s.door.InputText, "a") << c.typed;
+    // Only "a" and the line end reached the caller's screen.
+    EXPECT_EQ(p.line.Sent().find("\xC3"), std::string::npos);
+  }
+  fake::FakePlatform p;
+  Session s{p.clock, p.console, p.line};
+  s.out.SetUtf8(true);
+  s.caller.MinutesLeftAtStart = s.caller.MinutesLeft = 60;
+  s.settings.InactivitySeconds = 300;
+  s.door.DoorStartMinute = 12 * 60;
+  p.line.Type("\xC3\xA9", 100);
+  InputLine(s, {.waitLimit = 2,
+                .echoFore = 15,
+                .promptFore = 15,
+                .promptRow = 1,
+                .promptCol = 1,
+                .echo = 1});
+  EXPECT_EQ(s.door.InputText, "-1");
+  EXPECT_EQ(s.door.LastKeyCode, 0x82);
+}
+
+}  // namespace
+}  // namespace grhunt::testing
