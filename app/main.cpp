@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -28,11 +29,13 @@ constexpr const char* kUsage =
     "Options (taken off the line before the rest is read):\n"
     "  --port=LINE     the caller's line: stdio (standard input/output, as a Linux\n"
     "                  BBS hands it over), socket:N (an inherited telnet socket,\n"
-    "                  descriptor N) or a serial device such as /dev/ttyS0. With\n"
-    "                  it the caller is on that line even when the drop file says\n"
-    "                  COM0: (a local call). Without it, /FD means stdio, else COM\n"
-    "                  port n of the drop file is /dev/ttyS(n-1) and COM0: is a\n"
-    "                  local call.\n"
+    "                  descriptor N), connect:HOST:PORT (a TCP connection the door\n"
+    "                  makes to a BBS that listens for it and relays plain bytes)\n"
+    "                  or a serial device such as /dev/ttyS0. With it the caller is\n"
+    "                  on that line even when the drop file says COM0: (a local\n"
+    "                  call). Without it, DOOR32.SYS names the line by its comm\n"
+    "                  type and handle, /FD means stdio, else COM port n of the\n"
+    "                  drop file is /dev/ttyS(n-1) and COM0: is a local call.\n"
     "  --console=MODE  tty (draw the sysop's screen on this terminal) or none.\n"
     "                  Default: tty unless this terminal is the caller's line.\n"
     "  --drive=X:DIR   map DOS drive X: in configuration and drop-file paths to\n"
@@ -48,8 +51,8 @@ constexpr const char* kUsage =
     "                  or lean (only what changes on the caller's screen before\n"
     "                  each key wait; for callers on slow modem lines).\n"
     "  --check         read the configuration and the drop file as a real start\n"
-    "                  would, print what was read and the files a write-back would\n"
-    "                  write, and exit without writing anything.\n"
+    "                  would, print what was read, the caller's line and the files\n"
+    "                  a write-back would write, and exit without writing anything.\n"
     "  --help          this text.\n"
     "\n"
     "The rest of the line is read in any case. CONFIG is its first word (so no\n"
@@ -58,12 +61,10 @@ constexpr const char* kUsage =
     "anywhere, even inside a path, plays a local game: no configuration or drop\n"
     "file is read and nothing is written back.\n"
     "\n"
-    "The configuration file, one item a line:\n"
-    "  1  the drop file's path; its name gives the kind: PCBOARD.SYS, USERS.SYS,\n"
-    "     DOOR.SYS, CALLINFO.BBS, DORINFOx.DEF, SFDOORS.DAT, USERINFO.DAT (read\n"
-    "     with the DOOR.SYS beside it), GTUSER.BBS or TRIBBS.SYS. %PCBDRIVE%,\n"
-    "     %PCBDIR%, %PCBNODE% and %WCNODEID% in it are replaced by those\n"
-    "     environment variables.\n"
+    "The configuration file, one item a line:\n";
+
+// The drop-file kinds come from the door's own table; the rest of the text follows them.
+constexpr const char* kUsageAfterKinds =
     "  2  the BBS name      3  the sysop's first name      4  his last name\n"
     "  5  the crate chance: 1 to 8 tenths that a level holds an ammunition crate\n"
     "     (above 8 counts as 8; 0, an empty line or no line as 4).\n"
@@ -83,6 +84,40 @@ constexpr const char* kUsage =
     "was idle too long, the carrier was lost; --help; a --check that read\n"
     "everything); 1 for a failure logged in GTPOST.ERR, a configuration error or a\n"
     "failed --check; 2 for bad options or an empty command line.\n";
+
+// Words wrapped into lines of at most 78 columns, the first after first, the others after indent.
+std::string Wrapped(const std::string& text, const std::string& first, const std::string& indent) {
+  std::string out, line = first;
+  std::istringstream words(text);
+  bool empty = true;
+  for (std::string w; words >> w;) {
+    if (!empty && line.size() + 1 + w.size() > 78) {
+      out += line + "\n";
+      line = indent;
+      empty = true;
+    }
+    if (!empty) line += ' ';
+    line += w;
+    empty = false;
+  }
+  return out + line + "\n";
+}
+
+std::string Usage() {
+  std::string kinds;
+  auto table = grhunt::DropFileKinds();
+  for (size_t i = 0; i < table.size(); ++i) {
+    kinds += table[i].name;
+    if (*table[i].note) kinds += std::string(" (") + table[i].note + ")";
+    kinds += i + 2 < table.size() ? ", " : i + 2 == table.size() ? " or " : "";
+  }
+  return kUsage +
+         Wrapped("the drop file's path; its name, in any case, gives the kind: " + kinds +
+                     ". %PCBDRIVE%, %PCBDIR%, %PCBNODE% and %WCNODEID% in it are replaced by "
+                     "those environment variables.",
+                 "  1  ", "     ") +
+         kUsageAfterKinds;
+}
 
 struct Parsed {
   grhunt::RunOptions options;
@@ -176,12 +211,33 @@ bool CallerOnStdio(const grhunt::RunOptions& o, const std::string& commandLine) 
   return Upper(commandLine).find("/FD") != std::string::npos && !IsLocalRun(commandLine);
 }
 
+// Whether the drop file hands the caller over on standard input/output (DOOR32.SYS from a BBS
+// that runs its doors on a pty): then no sysop screen may be drawn there. Read once here, before
+// the console is chosen, on a session that shows nothing and never waits; the start reads it
+// again and shows what fails.
+bool DropFileHandsOverStdio(const Parsed& parsed, grhunt::Clock& clock) {
+  if (parsed.commandLine.find_first_not_of(' ') == std::string::npos) return false;
+  grhunt::LocalConsole quiet(nullptr, nullptr);
+  auto none = grhunt::MakeNullLine();
+  grhunt::Session s(clock, quiet, *none);
+  s.options = parsed.options;
+  for (auto& [letter, dir] : parsed.drives) s.paths.MapDrive(letter, dir);
+  s.door.CommandLine = parsed.commandLine;
+  try {
+    grhunt::ReadCommandLineAndConfiguration(s);
+    grhunt::ReadDropFile(s);
+  } catch (...) {
+    return false;
+  }
+  return grhunt::CallerLineName(s.options, s.caller, s.door.FossilMode) == "stdio";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   Parsed parsed = ParseArguments(argc, argv);
   if (parsed.help) {
-    std::fputs(kUsage, stdout);
+    std::fputs(Usage().c_str(), stdout);
     return 0;
   }
   if (!parsed.error.empty()) {
@@ -189,7 +245,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (parsed.commandLine.empty()) {
-    std::fputs(kUsage, stderr);
+    std::fputs(Usage().c_str(), stderr);
     return 2;
   }
 
@@ -198,6 +254,9 @@ int main(int argc, char** argv) {
 
   bool check = parsed.options.check;
   bool stdioCaller = CallerOnStdio(parsed.options, parsed.commandLine);
+  if (!check && !stdioCaller && parsed.options.console.empty() && parsed.options.port.empty() &&
+      !IsLocalRun(parsed.commandLine))
+    stdioCaller = DropFileHandsOverStdio(parsed, *clock);
   bool wantTerminal = !check && parsed.options.console != "none" &&
                       (parsed.options.console == "tty" || !stdioCaller);
   grhunt::TerminalConsoleParts parts;
@@ -230,8 +289,10 @@ int main(int argc, char** argv) {
           std::fputs("LOCAL: no configuration or drop file is read, nothing is written back.\n",
                      stdout);
         } else {
-          grhunt::ReadDropFile(session);
-          std::string report = grhunt::CheckReport(session);
+          grhunt::ReadDropFileShown(session);
+          std::string line =
+              grhunt::CallerLineName(session.options, session.caller, session.door.FossilMode);
+          std::string report = grhunt::CheckReport(session, line);
           std::fwrite(report.data(), 1, report.size(), stdout);
         }
         exitCode = 0;

@@ -23,6 +23,9 @@ void DoorStartup(Session& s);
 // LOCAL) the configuration file into s.door.Config and the record's DropFilePath, BbsName and
 // sysop names. Ends the run like a real start on failure.
 void ReadCommandLineAndConfiguration(Session& s);
+// ReadDropFile, its failures shown on the local screen as a real start shows them: a
+// RunTimeError (for ErrorTrap) after the unreadable-file message, else ProgramEnd{1}.
+void ReadDropFileShown(Session& s);
 // The alert screen on the local screen only: "ERROR!" in block letters, then message at 20,20.
 void AlertScreen(Session& s, std::string_view message);
 
@@ -92,9 +95,13 @@ void PressEnter(Session& s);
 
 // ---- The line itself
 
-// Builds the backend the options and the record ask for: --port, else /FD (stdin/stdout),
-// else ComPort n as /dev/ttyS(n-1); a null line for LOCAL.
+// Builds the backend the options and the record ask for: --port, else the line the drop file
+// says the BBS handed over, else /FD (stdin/stdout), else ComPort n as /dev/ttyS(n-1); a null
+// line for LOCAL.
 std::unique_ptr<CallerLine> MakeCallerLine(const RunOptions& options, const CallerRecord& caller,
                                            bool fossil);
+// The line MakeCallerLine would build, as --check names it: stdio, socket:N, serial:N (a
+// device the BBS left open), connect:HOST:PORT, the device's path, or none.
+std::string CallerLineName(const RunOptions& options, const CallerRecord& caller, bool fossil);
 
 }  // namespace grhunt

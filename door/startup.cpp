@@ -115,6 +115,44 @@ void AlertScreen(Session& s, std::string_view message) {
   }
 }
 
+void ReadDropFileShown(Session& s) {
+  try {
+    ReadDropFile(s);
+  } catch (const DropFileError& e) {
+    LocalConsole& con = s.console;
+    switch (e.kind) {
+      case DropFileError::Kind::UnknownName:
+        con.Bell();
+        con.Write(e.text);
+        DelaySeconds(s, 3);
+        break;
+      case DropFileError::Kind::Unreadable:
+        con.SetColor(7, 0);
+        con.ClearWindow();
+        con.Bell();
+        con.SetColor(12, 0);
+        con.Locate(19, 20);
+        con.Write(e.text);
+        if (!e.detail.empty()) {
+          con.Locate(20, 20);
+          con.Write(e.detail);
+        }
+        con.SetColor(7, 0);
+        DelaySecondsOrKey(s, 4);
+        throw RunTimeError{e.code, e.location};
+      case DropFileError::Kind::ShortPcboardSys:
+        con.Bell();
+        con.Write(e.text);
+        DelaySecondsOrKey(s, 4);
+        break;
+      case DropFileError::Kind::NoCaller:
+        break;
+    }
+    // Not a normal end: the BBS must not take it for a game played.
+    throw ProgramEnd{1};
+  }
+}
+
 void ReadCommandLineAndConfiguration(Session& s) {
   std::string& line = s.door.CommandLine;
   line = Upper(line);
@@ -170,7 +208,7 @@ void DoorStartup(Session& s) {
     s.CursorRow = s.CursorCol = 1;
 
     ReadCommandLineAndConfiguration(s);
-    if (!ContainsNoCase(s.door.CommandLine, "LOCAL")) ReadDropFile(s);
+    if (!ContainsNoCase(s.door.CommandLine, "LOCAL")) ReadDropFileShown(s);
 
     StatusLine(s);
     s.CursorRow = static_cast<int16_t>(std::min(s.console.Model().Row(), 23));

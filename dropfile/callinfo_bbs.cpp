@@ -35,7 +35,7 @@ std::string CodeFromSpeed(const std::string& speed) {
 
 void ReadCallinfoBbs(Session& s) {
   CallerRecord& c = s.caller;
-  CallerRecord::Private& p = c.priv;
+  DropFileItems& p = Items(c);
   c.DropFileKind = 4;
   std::vector<std::string> lines = ReadTextDropFile(s, c.DropFilePath, 36, loc::kCallInfoRead);
   auto line = [&](int k) -> const std::string& { return lines[k - 1]; };
@@ -94,7 +94,7 @@ void ReadCallinfoBbs(Session& s) {
 
 void WriteCallinfoBbs(Session& s) {
   const CallerRecord& c = s.caller;
-  const CallerRecord::Private& p = c.priv;
+  const DropFileItems& p = Items(c);
   WriteTextDropFile(s,
                     {
                         c.UserName,

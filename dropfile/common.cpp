@@ -4,13 +4,23 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "display/display.h"
 #include "dropfile/dropfile.h"
 
 namespace grhunt::dropfile {
 
 void Fail(int16_t code, int32_t location) {
   throw RunTimeError{code, location};
+}
+
+DropFileItems& Items(CallerRecord& c) {
+  if (!c.priv.has_value()) c.priv = DropFileItems{};
+  return std::any_cast<DropFileItems&>(c.priv);
+}
+
+const DropFileItems& Items(const CallerRecord& c) {
+  static const DropFileItems kNone;
+  const auto* items = std::any_cast<DropFileItems>(&c.priv);
+  return items ? *items : kNone;
 }
 
 int16_t OsErrorCode(int err, bool writing) {
@@ -152,15 +162,10 @@ std::string JoinLines(const std::vector<std::string>& lines) {
 
 void DropFileCheck(Session& s, const std::string& path, int32_t location) {
   if (CanRead(Resolved(s, path))) return;
-  s.console.SetColor(7, 0);
-  s.console.ClearWindow();
-  s.console.Bell();
-  s.console.SetColor(12, 0);
-  s.console.Locate(19, 20);
-  s.console.Write("Error reading System File!!");
-  s.console.SetColor(7, 0);
-  DelaySecondsOrKey(s, 4);
-  Fail(code::kFileNotFound, location);
+  throw DropFileError{.kind = DropFileError::Kind::Unreadable,
+                      .text = "Error reading System File!!",
+                      .code = code::kFileNotFound,
+                      .location = location};
 }
 
 std::vector<std::string> ReadTextDropFile(Session& s, const std::string& path, size_t count,

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dropfile/items.h"
 #include "session/session.h"
 
 namespace grhunt::dropfile {
@@ -17,7 +18,7 @@ inline constexpr int32_t kCallInfoRead = 20, kDoorSysRead = 30, kDorinfoRead = 4
                          kPcboardSysRead1 = 50, kPcboardDatRead = 60, kUsersRead1 = 70,
                          kSfdoorsRead = 120, kTribbsRead = 73, kUserinfoRead = 75,
                          kPcboardSysRead2 = 80, kUsersRead2 = 100, kUsersSysRead258 = 110,
-                         kUsersSysRead285 = 112;
+                         kUsersSysRead285 = 112, kDoor32Read = 130;
 inline constexpr int32_t kCallInfoWrite = 9917, kDoorSysWrite = 9919, kDorinfoWrite = 9920,
                          kUsersWrite1 = 9920, kPcboardSysWrite1 = 9921, kSfdoorsWrite = 9922,
                          kTribbsWrite = 9950, kUserinfoWrite = 9923, kUsersWrite2 = 9923,
@@ -27,8 +28,8 @@ inline constexpr int32_t kCallInfoWrite = 9917, kDoorSysWrite = 9919, kDorinfoWr
 
 // Failure codes of the error table that the drop-file steps raise.
 namespace code {
-inline constexpr int16_t kIllegalFunctionCall = 5, kFileNotFound = 53, kDeviceIo = 57,
-                         kDiskFull = 61, kInputPastEnd = 62, kBadRecordNumber = 63,
+inline constexpr int16_t kIllegalFunctionCall = 5, kTypeMismatch = 13, kFileNotFound = 53,
+                         kDeviceIo = 57, kDiskFull = 61, kInputPastEnd = 62, kBadRecordNumber = 63,
                          kBadFileName = 64, kPermissionDenied = 70, kPathFileAccess = 75,
                          kPathNotFound = 76;
 }  // namespace code
@@ -70,8 +71,8 @@ std::string Resolved(const Session& s, std::string_view path);
 std::vector<std::string> SplitLines(std::string_view data, size_t maxLines);
 // Joins lines, each ended by CR LF.
 std::string JoinLines(const std::vector<std::string>& lines);
-// The readable test before a reader opens its file; on failure shows "Error reading System
-// File!!" and throws error 53 at the reader's location.
+// The readable test before a reader opens its file; on failure throws the unreadable-file
+// DropFileError with error 53 at the reader's location.
 void DropFileCheck(Session& s, const std::string& path, int32_t location);
 // DropFileCheck, then exactly count lines (missing ones empty), trimmed unless keepBlanks.
 std::vector<std::string> ReadTextDropFile(Session& s, const std::string& path, size_t count,
@@ -100,6 +101,7 @@ void ReadGtuserBbs(Session& s);
 void ReadSfdoorsDat(Session& s);
 void WriteSfdoorsDat(Session& s);
 void ReadTribbsSys(Session& s);
+void ReadDoor32Sys(Session& s);
 void WriteTribbsSys(Session& s);
 
 }  // namespace grhunt::dropfile

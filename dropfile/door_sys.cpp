@@ -6,7 +6,7 @@ namespace grhunt::dropfile {
 
 void ReadDoorSys(Session& s, const std::string& path) {
   CallerRecord& c = s.caller;
-  CallerRecord::Private& p = c.priv;
+  DropFileItems& p = Items(c);
   c.DropFileKind = 3;
   std::vector<std::string> lines = ReadTextDropFile(s, path, 52, loc::kDoorSysRead);
   auto line = [&](int k) -> const std::string& { return lines[k - 1]; };
@@ -73,7 +73,7 @@ void ReadDoorSys(Session& s, const std::string& path) {
 
 void WriteDoorSys(Session& s) {
   const CallerRecord& c = s.caller;
-  const CallerRecord::Private& p = c.priv;
+  const DropFileItems& p = Items(c);
   std::vector<std::string> lines = {
       c.ComPortName,
       p.DoorSysBaud,
@@ -138,7 +138,7 @@ void WriteDoorSys(Session& s) {
 
 void ReadUserinfoDat(Session& s) {
   CallerRecord& c = s.caller;
-  CallerRecord::Private& p = c.priv;
+  DropFileItems& p = Items(c);
   c.DropFileKind = 8;
   std::vector<std::string> lines = ReadTextDropFile(s, c.DropFilePath, 19, loc::kUserinfoRead);
   auto line = [&](int k) -> const std::string& { return lines[k - 1]; };
@@ -168,7 +168,7 @@ void ReadUserinfoDat(Session& s) {
 
 void WriteUserinfoDat(Session& s) {
   const CallerRecord& c = s.caller;
-  const CallerRecord::Private& p = c.priv;
+  const DropFileItems& p = Items(c);
   WriteTextDropFile(s,
                     {
                         c.UserName,

@@ -8,7 +8,7 @@ namespace grhunt::dropfile {
 
 void ReadDorinfoDef(Session& s) {
   CallerRecord& c = s.caller;
-  CallerRecord::Private& p = c.priv;
+  DropFileItems& p = Items(c);
   c.DropFileKind = 6;
   std::vector<std::string> lines = ReadTextDropFile(s, c.DropFilePath, 13, loc::kDorinfoRead);
   auto line = [&](int k) -> const std::string& { return lines[k - 1]; };
@@ -43,7 +43,7 @@ void ReadDorinfoDef(Session& s) {
 
 void WriteDorinfoDef(Session& s) {
   const CallerRecord& c = s.caller;
-  const CallerRecord::Private& p = c.priv;
+  const DropFileItems& p = Items(c);
   std::vector<std::string> lines = {
       Trim(p.DropBbsName),
       p.DorinfoSysopFirst,

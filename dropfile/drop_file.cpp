@@ -1,8 +1,6 @@
-// The choice of reader by the drop file's name, the normalisations after it, and the choice
-// of writer by DropFileKind.
+// The table of drop-file kinds, the normalisations after a reader, and the choice of writer.
 #include <string>
 
-#include "display/display.h"
 #include "dropfile/common.h"
 #include "dropfile/dropfile.h"
 
@@ -11,18 +9,6 @@ namespace grhunt {
 using namespace dropfile;
 
 namespace {
-
-[[noreturn]] void ConfigurationError(Session& s) {
-  s.console.Bell();
-  s.console.Write(
-      "\r\n"
-      "Configuration error!  You must specify the path to one of the following:\r\n"
-      "USERS.SYS, PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS, USERINFO.DAT,\r\n"
-      "DORINFOx.DEF, SFDOORS.DAT, GTUSER.BBS or TRIBBS.SYS\r\n");
-  DelaySeconds(s, 3);
-  // Not a normal end: the BBS must not take it for a game played.
-  throw ProgramEnd{1};
-}
 
 // GTUSER.BBS names neither port nor node: configuration lines 5 and 6 give them.
 void GtuserPortAndNode(Session& s) {
@@ -37,6 +23,59 @@ void GtuserPortAndNode(Session& s) {
   if (c.NodeNumber < 1) c.NodeNumber = 1;
 }
 
+// No two matches take the same path, so the order of the table is the order the sysop reads
+// the names in.
+constexpr DropFileKindEntry kKinds[] = {
+    {"USERS.SYS", 2, [](std::string_view p) { return EndsWith(p, "USERS.SYS"); }, ReadUsersSys,
+     WritePcboard, PcboardFilesWritten, ""},
+    {"PCBOARD.SYS", 1, [](std::string_view p) { return EndsWith(p, "PCBOARD.SYS"); },
+     ReadPcboardSys, WritePcboard, PcboardFilesWritten, ""},
+    {"DOOR.SYS", 3, [](std::string_view p) { return EndsWith(p, "DOOR.SYS"); },
+     [](Session& s) { ReadDoorSys(s, s.caller.DropFilePath); }, WriteDoorSys, nullptr, ""},
+    {"DOOR32.SYS", 11, [](std::string_view p) { return EndsWith(p, "DOOR32.SYS"); }, ReadDoor32Sys,
+     nullptr, nullptr, "not written back"},
+    {"CALLINFO.BBS", 4, [](std::string_view p) { return EndsWith(p, "CALLINFO.BBS"); },
+     ReadCallinfoBbs, WriteCallinfoBbs, nullptr, ""},
+    {"USERINFO.DAT", 8, [](std::string_view p) { return EndsWith(p, "USERINFO.DAT"); },
+     [](Session& s) {
+       const std::string& p = s.caller.DropFilePath;
+       ReadDoorSys(s, p.substr(0, p.size() - 12) + "DOOR.SYS");
+       ReadUserinfoDat(s);
+     },
+     WriteUserinfoDat, nullptr, "read with the DOOR.SYS beside it"},
+    {"DORINFOx.DEF", 6,
+     [](std::string_view p) { return Right(p, 12).find("DORINFO") != std::string::npos; },
+     ReadDorinfoDef, WriteDorinfoDef, nullptr, ""},
+    {"SFDOORS.DAT", 7, [](std::string_view p) { return EndsWith(p, "SFDOORS.DAT"); },
+     ReadSfdoorsDat, WriteSfdoorsDat, nullptr, ""},
+    {"GTUSER.BBS", 9, [](std::string_view p) { return EndsWith(p, "GTUSER.BBS"); },
+     [](Session& s) {
+       GtuserPortAndNode(s);
+       ReadGtuserBbs(s);
+     },
+     nullptr, nullptr, "not written back"},
+    {"TRIBBS.SYS", 10, [](std::string_view p) { return EndsWith(p, "TRIBBS.SYS"); }, ReadTribbsSys,
+     WriteTribbsSys, nullptr, ""},
+};
+
+// "A, B, C or D", cut into lines of at most width characters after a comma or blank.
+std::string NameList(size_t width) {
+  std::string out, line;
+  const size_t n = std::size(kKinds);
+  for (size_t i = 0; i < n; ++i) {
+    std::string word = kKinds[i].name;
+    if (i + 2 < n) word += ",";
+    if (i + 2 == n) word += " or";
+    if (!line.empty() && line.size() + 1 + word.size() > width) {
+      out += line + "\r\n";
+      line.clear();
+    }
+    if (!line.empty()) line += ' ';
+    line += word;
+  }
+  return out + line + "\r\n";
+}
+
 void Normalise(CallerRecord& c) {
   if (c.FirstName.empty()) {
     if (size_t blank = c.UserName.find(' '); blank != std::string::npos)
@@ -47,31 +86,31 @@ void Normalise(CallerRecord& c) {
 
 }  // namespace
 
+std::span<const DropFileKindEntry> DropFileKinds() {
+  return kKinds;
+}
+
+const DropFileKindEntry* DropFileKindOf(int16_t kind) {
+  for (const DropFileKindEntry& k : kKinds)
+    if (k.kind == kind) return &k;
+  return nullptr;
+}
+
 void ReadDropFile(Session& s) {
-  const std::string& p = s.caller.DropFilePath;
-  if (EndsWith(p, "PCBOARD.SYS")) {
-    ReadPcboardSys(s);
-  } else if (EndsWith(p, "USERS.SYS")) {
-    ReadUsersSys(s);
-  } else if (EndsWith(p, "DOOR.SYS")) {
-    ReadDoorSys(s, p);
-  } else if (EndsWith(p, "CALLINFO.BBS")) {
-    ReadCallinfoBbs(s);
-  } else if (Right(p, 12).find("DORINFO") != std::string::npos) {
-    ReadDorinfoDef(s);
-  } else if (EndsWith(p, "SFDOORS.DAT")) {
-    ReadSfdoorsDat(s);
-  } else if (EndsWith(p, "USERINFO.DAT")) {
-    ReadDoorSys(s, p.substr(0, p.size() - 12) + "DOOR.SYS");
-    ReadUserinfoDat(s);
-  } else if (EndsWith(p, "GTUSER.BBS")) {
-    GtuserPortAndNode(s);
-    ReadGtuserBbs(s);
-  } else if (EndsWith(p, "TRIBBS.SYS")) {
-    ReadTribbsSys(s);
-  } else {
-    ConfigurationError(s);
+  const DropFileKindEntry* kind = nullptr;
+  for (const DropFileKindEntry& k : kKinds) {
+    if (k.matches(s.caller.DropFilePath)) {
+      kind = &k;
+      break;
+    }
   }
+  if (!kind) {
+    throw DropFileError{
+        .kind = DropFileError::Kind::UnknownName,
+        .text = "\r\nConfiguration error!  You must specify the path to one of the following:\r\n" +
+                NameList(72)};
+  }
+  kind->read(s);
   Normalise(s.caller);
   // A Linux BBS that relays the caller on standard input/output or a socket may still write the
   // drop file of a local call (COM0:, port 0). The line named with --port carries the caller
@@ -80,51 +119,17 @@ void ReadDropFile(Session& s) {
 }
 
 bool WriteDropFile(Session& s) {
-  switch (s.caller.DropFileKind) {
-    case 1:
-    case 2:
-      WritePcboard(s);
-      return true;
-    case 3:
-      WriteDoorSys(s);
-      return true;
-    case 4:
-      WriteCallinfoBbs(s);
-      return true;
-    case 6:
-      WriteDorinfoDef(s);
-      return true;
-    case 7:
-      WriteSfdoorsDat(s);
-      return true;
-    case 8:
-      WriteUserinfoDat(s);
-      return true;
-    case 9:
-      return true;  // GTUSER.BBS is read only
-    case 10:
-      WriteTribbsSys(s);
-      return true;
-    default:
-      return false;
-  }
+  const DropFileKindEntry* kind = DropFileKindOf(s.caller.DropFileKind);
+  if (!kind) return false;
+  if (kind->write) kind->write(s);
+  return true;
 }
 
 std::vector<std::string> DropFilesWritten(const Session& s) {
-  switch (s.caller.DropFileKind) {
-    case 1:
-    case 2:
-      return PcboardFilesWritten(s);
-    case 3:
-    case 4:
-    case 6:
-    case 7:
-    case 8:
-    case 10:
-      return {Resolved(s, s.caller.DropFilePath)};
-    default:
-      return {};
-  }
+  const DropFileKindEntry* kind = DropFileKindOf(s.caller.DropFileKind);
+  if (!kind || !kind->write) return {};
+  if (kind->written) return kind->written(s);
+  return {Resolved(s, s.caller.DropFilePath)};
 }
 
 namespace {
@@ -149,7 +154,7 @@ std::string Visible(const std::string& value) {
 
 }  // namespace
 
-std::string CheckReport(const Session& s) {
+std::string CheckReport(const Session& s, std::string_view callerLine) {
   const CallerRecord& c = s.caller;
   std::string out;
   auto text = [&](const char* name, const std::string& value) {
@@ -187,10 +192,11 @@ std::string CheckReport(const Session& s) {
   text("LastCallDate", c.LastCallDate);
   flag("ErrorCorrected", c.ErrorCorrected);
   flag("LocalDisplay", c.LocalDisplay);
+  if (!callerLine.empty()) text("CallerLine", std::string(callerLine));
 
   std::vector<std::string> files = DropFilesWritten(s);
-  if (c.DropFileKind == 9) {
-    out += "Writes: nothing (GTUSER.BBS is not written back)\n";
+  if (const DropFileKindEntry* kind = DropFileKindOf(c.DropFileKind); kind && !kind->write) {
+    out += std::string("Writes: nothing (") + kind->name + " is not written back)\n";
   } else if (files.empty()) {
     out += "Writes: nothing (no drop file was read)\n";
   }

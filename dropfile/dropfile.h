@@ -1,8 +1,9 @@
-// Drop files: the choice of format by file name, the readers of the nine formats into the
-// CallerRecord and the writers that store it back at exit.
+// Drop files: the kinds the door knows (one table: the name each is chosen by, its reader, its
+// writer), the readers into the CallerRecord and the writers that store it back at exit.
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,10 +21,41 @@ int32_t ToNumber32(std::string_view text);
 // years, no leap day within the year; stored as 16 bits.
 int16_t DayNumber(int32_t year, int16_t month, int16_t day);
 
+// One kind of drop file. The first entry whose match takes the path reads it; the entry whose
+// kind the record then holds writes it back.
+struct DropFileKindEntry {
+  const char* name;                        // as the sysop names the file: "DORINFOx.DEF"
+  int16_t kind;                            // DropFileKind after reading
+  bool (*matches)(std::string_view path);  // the path upper-cased
+  void (*read)(Session& s);
+  void (*write)(Session& s);  // nullptr: the kind is not written back
+  // The files the write-back writes, resolved; nullptr: the drop file itself.
+  std::vector<std::string> (*written)(const Session& s);
+  const char* note;  // how it is read, for the sysop ("" when there is nothing to say)
+};
+std::span<const DropFileKindEntry> DropFileKinds();
+// The entry for a DropFileKind; nullptr for 0 and unknown kinds.
+const DropFileKindEntry* DropFileKindOf(int16_t kind);
+
+// A drop file the door cannot go on with. Readers only report it; the door layer shows it on
+// the local screen and ends the run.
+struct DropFileError {
+  enum class Kind {
+    UnknownName,      // no kind takes the name: text lists the kinds; exit status 1
+    Unreadable,       // text (and detail below it), then run-time error code at location
+    ShortPcboardSys,  // text; exit status 1
+    NoCaller,         // nothing is shown; exit status 1
+  } kind = Kind::UnknownName;
+  std::string text;
+  std::string detail;
+  int16_t code = 0;
+  int32_t location = 0;
+};
+
 // Reads the drop file named by caller.DropFilePath (upper case) into the record, then applies
-// the normalisations. Ends the run on failure: RunTimeError for unreadable files, ProgramEnd
-// after the configuration-error message for an unknown name. GTUSER.BBS reads configuration
-// lines 5 and 6 from s.door.Config.
+// the normalisations. Throws DropFileError for a file the door cannot go on with and
+// RunTimeError for a failing step. GTUSER.BBS reads configuration lines 5 and 6 from
+// s.door.Config.
 void ReadDropFile(Session& s);
 
 // Stores the record back into the drop file of its kind. Returns false when the kind has no
@@ -34,8 +66,8 @@ bool WriteDropFile(Session& s);
 // The files WriteDropFile would write for this record, resolved (for --check).
 std::vector<std::string> DropFilesWritten(const Session& s);
 
-// "Field: value" lines of what was read, then the files a write-back would write (--check).
-// Never the password.
-std::string CheckReport(const Session& s);
+// "Field: value" lines of what was read, "CallerLine: " and callerLine when one is given, then
+// the files a write-back would write (--check). Never the password.
+std::string CheckReport(const Session& s, std::string_view callerLine = {});
 
 }  // namespace grhunt

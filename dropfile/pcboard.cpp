@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <optional>
 
-#include "display/display.h"
 #include "dropfile/common.h"
 #include "dropfile/dropfile.h"
 
@@ -117,21 +116,19 @@ std::string Switch(bool on) {
 
 // ---- Reading
 
-[[noreturn]] void ShortPcboardSys(Session& s) {
-  s.console.Bell();
-  s.console.Write("Error reading PCBOARD.SYS");
-  DelaySecondsOrKey(s, 4);
-  throw ProgramEnd{1};
+[[noreturn]] void ShortPcboardSys() {
+  throw DropFileError{.kind = DropFileError::Kind::ShortPcboardSys,
+                      .text = "Error reading PCBOARD.SYS"};
 }
 
 void FromPcboardSys(Session& s, bool kind1) {
   CallerRecord& c = s.caller;
-  CallerRecord::Private& p = c.priv;
+  DropFileItems& p = Items(c);
   const std::string& r = p.pcboardSys;
   c.PortSpeed = Trim(Item(r, 13, 5));
   c.ConnectSpeed = Upper(Trim(Item(r, 18, 5)));
   // No caller on the line: end before anything is shown.
-  if (c.ConnectSpeed.empty()) throw ProgramEnd{1};
+  if (c.ConnectSpeed.empty()) throw DropFileError{.kind = DropFileError::Kind::NoCaller};
   c.LocalDisplay = Item(r, 0, 2) == "-1";
   c.PrinterOn = Item(r, 2, 2) == "-1";
   c.PageBell = Item(r, 4, 2) == "-1";
@@ -174,7 +171,7 @@ void ReadPcboardDat(Session& s, bool kind1) {
   std::vector<std::string> lines = SplitLines(*data, 119);
   if (lines.size() < 119) Fail(code::kInputPastEnd, loc::kPcboardDatRead);
   // DOS ignores blanks around a file name; Linux would not.
-  c.priv.usersPath = Resolved(s, Trim(lines[28]));
+  Items(c).usersPath = Resolved(s, Trim(lines[28]));
   if (ToNumber16(lines[77]) == -1 && c.SysopNextFlag == " ") c.SysopNextFlag = "X";
 }
 
@@ -184,18 +181,18 @@ void ReadUsersRecord(Session& s, int32_t location) {
   CallerRecord& c = s.caller;
   int16_t n = c.UserRecordNumber;
   if (n < 1) Fail(code::kBadRecordNumber, location);
-  File f(c.priv.usersPath, O_RDONLY);
+  File f(Items(c).usersPath, O_RDONLY);
   if (!f.ok()) Fail(OsErrorCode(errno, false), location);
   int64_t offset = int64_t{n - 1} * kUsersLength;
   if (f.Size() < offset + static_cast<int64_t>(kUsersLength))
     Fail(code::kBadRecordNumber, location);
-  if (!f.ReadAt(offset, kUsersLength, c.priv.usersRecord))
+  if (!f.ReadAt(offset, kUsersLength, Items(c).usersRecord))
     Fail(errno ? OsErrorCode(errno, false) : code::kInputPastEnd, location);
 }
 
 void FromUsersRecord(Session& s, bool kind1) {
   CallerRecord& c = s.caller;
-  const std::string& u = c.priv.usersRecord;
+  const std::string& u = Items(c).usersRecord;
   std::string last = Trim(Item(u, 87, 6));  // YYMMDD
   c.LastCallDate = Mid(last, 3, 2) + "-" + Mid(last, 5, 2) + "-" + Mid(last, 1, 2);
   c.LastFileScanDate = Item(u, 101, 6);
@@ -217,7 +214,7 @@ void FromUsersRecord(Session& s, bool kind1) {
 
 void ReadUsersSysRecord(Session& s) {
   CallerRecord& c = s.caller;
-  CallerRecord::Private& p = c.priv;
+  DropFileItems& p = Items(c);
   File f(Resolved(s, c.DropFilePath), O_RDONLY);
   if (!f.ok()) Fail(OsErrorCode(errno, false), loc::kUsersSysRead258);
   if (!f.ReadAt(0, kUsersSysShort, p.usersSys))
@@ -229,7 +226,7 @@ void ReadUsersSysRecord(Session& s) {
 
 void FromUsersSys(Session& s) {
   CallerRecord& c = s.caller;
-  const std::string& r = c.priv.usersSys;
+  const std::string& r = Items(c).usersSys;
   c.UserName = PaddedItem(r, 40, 26);
   c.City = PaddedItem(r, 66, 25);
   c.Password = PaddedItem(r, 91, 13);
@@ -259,7 +256,7 @@ int16_t ExpirationDayNumber(const std::string& yymmdd) {
 
 void ReadPcboardSys(Session& s) {
   CallerRecord& c = s.caller;
-  CallerRecord::Private& p = c.priv;
+  DropFileItems& p = Items(c);
   c.DropFileKind = 1;
   DropFileCheck(s, c.DropFilePath, loc::kPcboardSysRead1);
   p.pcboardSysPath = Resolved(s, c.DropFilePath);
@@ -278,7 +275,7 @@ void ReadPcboardSys(Session& s) {
 
 void ReadUsersSys(Session& s) {
   CallerRecord& c = s.caller;
-  CallerRecord::Private& p = c.priv;
+  DropFileItems& p = Items(c);
   c.DropFileKind = 2;
   const std::string& path = c.DropFilePath;
   p.pcboardSysPath =
@@ -286,7 +283,7 @@ void ReadUsersSys(Session& s) {
   {
     File f(p.pcboardSysPath, O_RDONLY);
     if (!f.ok() && errno != ENOENT) Fail(OsErrorCode(errno, false), loc::kPcboardSysRead2);
-    if (!f.ok() || !f.ReadAt(0, kPcboardSysLength, p.pcboardSys)) ShortPcboardSys(s);
+    if (!f.ok() || !f.ReadAt(0, kPcboardSysLength, p.pcboardSys)) ShortPcboardSys();
   }
   FromPcboardSys(s, false);
   ReadPcboardDat(s, false);
@@ -298,7 +295,7 @@ void ReadUsersSys(Session& s) {
 
 void WritePcboard(Session& s) {
   const CallerRecord& c = s.caller;
-  const CallerRecord::Private& p = c.priv;
+  const DropFileItems& p = Items(c);
   const bool kind1 = c.DropFileKind == 1;
   const bool longForm = p.UsersSysVersion >= kUsersSysLongVersion;
   const int32_t locUsers = kind1 ? loc::kUsersWrite1 : loc::kUsersWrite2;
@@ -382,7 +379,7 @@ void WritePcboard(Session& s) {
 
 std::vector<std::string> PcboardFilesWritten(const Session& s) {
   const CallerRecord& c = s.caller;
-  std::vector<std::string> files = {c.priv.usersPath, c.priv.pcboardSysPath};
+  std::vector<std::string> files = {Items(c).usersPath, Items(c).pcboardSysPath};
   if (c.DropFileKind == 2) files.push_back(Resolved(s, c.DropFilePath));
   return files;
 }

@@ -7,7 +7,7 @@ namespace grhunt::dropfile {
 
 void ReadSfdoorsDat(Session& s) {
   CallerRecord& c = s.caller;
-  CallerRecord::Private& p = c.priv;
+  DropFileItems& p = Items(c);
   c.DropFileKind = 7;
   c.LocalDisplay = true;
   c.LastCallDate = TodayMMDDYY(s);
@@ -58,7 +58,7 @@ void ReadSfdoorsDat(Session& s) {
 
 void WriteSfdoorsDat(Session& s) {
   const CallerRecord& c = s.caller;
-  const CallerRecord::Private& p = c.priv;
+  const DropFileItems& p = Items(c);
   std::vector<std::string> lines = {
       Number(c.UserRecordNumber),
       c.UserName,

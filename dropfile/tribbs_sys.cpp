@@ -6,7 +6,7 @@ namespace grhunt::dropfile {
 
 void ReadTribbsSys(Session& s) {
   CallerRecord& c = s.caller;
-  CallerRecord::Private& p = c.priv;
+  DropFileItems& p = Items(c);
   c.DropFileKind = 10;
   std::vector<std::string> lines =
       ReadTextDropFile(s, c.DropFilePath, 18, loc::kTribbsRead, /*keepBlanks=*/true);
@@ -45,7 +45,7 @@ void ReadTribbsSys(Session& s) {
 
 void WriteTribbsSys(Session& s) {
   const CallerRecord& c = s.caller;
-  const CallerRecord::Private& p = c.priv;
+  const DropFileItems& p = Items(c);
   WriteTextDropFile(s,
                     {
                         Number(c.UserRecordNumber),

@@ -6,8 +6,9 @@
 //   GTUSER.BBS    GTUSER.BBS, the configuration file's lines 5 and on
 //   others        the one file
 // A part that is not there leaves its file missing. The door reads the drop file, writes it
-// back, and must then read what it wrote. RunTimeError and ProgramEnd are the door's own ends;
-// anything else (a crash, a sanitizer report, a wait for ever, another exception) is a fault.
+// back, and must then read what it wrote. RunTimeError, DropFileError and ProgramEnd are the
+// door's own ends; anything else (a crash, a sanitizer report, a wait for ever, another
+// exception) is a fault. A kind that is not written back must leave its file as it was.
 #include <cstdlib>
 
 #include "dropfile/dropfile.h"
@@ -33,6 +34,7 @@ const std::vector<Format> kFormats = {
     {"GTUSER.BBS", {"GTUSER.BBS", nullptr}},
     {"SFDOORS.DAT", {"SFDOORS.DAT"}},
     {"TRIBBS.SYS", {"TRIBBS.SYS"}},
+    {"DOOR32.SYS", {"DOOR32.SYS"}},
 };
 
 // Byte 1.
@@ -91,12 +93,15 @@ Outcome ReadAndWrite(const std::string& dropPath, const std::vector<std::string>
     ReadDropFile(s);
   } catch (const RunTimeError&) {
     return Outcome::Ended;
+  } catch (const DropFileError& e) {
+    if (e.kind == DropFileError::Kind::UnknownName) fuzz::Fault("a known name was not taken");
+    return Outcome::Ended;
   } catch (const ProgramEnd&) {
     return Outcome::Ended;
   } catch (const fake::WaitedForever&) {
     fuzz::Fault("reading the drop file waits for ever");
   }
-  (void)CheckReport(s);
+  (void)CheckReport(s, "stdio");
   if (!WritesInside(s, dir)) return Outcome::Read;
   // The door's exit sets these from its clock before the write-back.
   s.caller.MinutesLeft = s.caller.MinutesLeftAtStart;
@@ -138,8 +143,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Start-up hands the readers the path upper-cased.
   const std::string dropPath = Upper(dir.PathOf(dropName));
 
+  const std::string onDisk = how & kLowerCaseNames ? Lower(dropName) : dropName;
+  const std::string before = dir.Read(onDisk);
   bool wrote = false;
   if (ReadAndWrite(dropPath, config, dir, wrote) == Outcome::Ended || !wrote) return 0;
+  if (dropName == "DOOR32.SYS" && dir.Read(onDisk) != before)
+    fuzz::Fault("DOOR32.SYS was written back");
   // What the door wrote back, the door reads again.
   bool again = false;
   if (ReadAndWrite(dropPath, config, dir, again) == Outcome::Ended)

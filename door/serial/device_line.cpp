@@ -65,11 +65,14 @@ void ApplyHandshake(termios& t, int16_t handshake) {
 class DeviceLine final : public BufferedLine {
  public:
   DeviceLine(std::string path, int64_t stallMs) : BufferedLine(stallMs), path_(std::move(path)) {}
+  // A device the BBS opened and handed over: it stays the BBS's.
+  DeviceLine(int fd, int64_t stallMs) : BufferedLine(stallMs), handedFd_(fd) {}
 
   ~DeviceLine() override {
     Shutdown();
+    if (handedFd_ >= 0 && fd_ >= 0) fcntl(fd_, F_SETFL, handedFlags_);
     // HUPCL is clear, so this close never drops DTR.
-    for (int fd : {epoll_, timer_, fd_})
+    for (int fd : {epoll_, timer_, handedFd_ < 0 ? fd_ : -1})
       if (fd >= 0) close(fd);
   }
 
@@ -83,7 +86,15 @@ class DeviceLine final : public BufferedLine {
 
  protected:
   bool Attach(const LineSettings& settings) override {
+    if (fd_ < 0 && handedFd_ >= 0) {
+      if (!isatty(handedFd_)) return false;
+      fd_ = handedFd_;
+      // Reads and writes must never block the door; the BBS gets its descriptor back as it was.
+      handedFlags_ = fcntl(fd_, F_GETFL);
+      fcntl(fd_, F_SETFL, handedFlags_ | O_NONBLOCK);
+    }
     if (fd_ < 0) {
+      if (path_.empty()) return false;
       fd_ = open(path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
       if (fd_ < 0) return false;
       if (!isatty(fd_)) {
@@ -100,7 +111,8 @@ class DeviceLine final : public BufferedLine {
     ApplyFraming(ours, settings.dataBits, settings.parity, settings.speed);
     ApplyHandshake(ours, settings.handshake);
     if (!SetTty(fd_, ours)) return false;
-    slot_ = RememberForExit(fd_, &saved_, &ours, fcntl(fd_, F_GETFL));
+    slot_ =
+        RememberForExit(fd_, &saved_, &ours, handedFd_ >= 0 ? handedFlags_ : fcntl(fd_, F_GETFL));
     int bits = TIOCM_DTR | TIOCM_RTS;
     ioctl(fd_, TIOCMBIS, &bits);
     int status = 0;
@@ -157,6 +169,8 @@ class DeviceLine final : public BufferedLine {
   }
 
   std::string path_;
+  int handedFd_ = -1;
+  int handedFlags_ = 0;
   int fd_ = -1;
   termios saved_{};
   int slot_ = -1;
@@ -166,6 +180,10 @@ class DeviceLine final : public BufferedLine {
 };
 
 }  // namespace
+
+std::unique_ptr<CallerLine> MakeDeviceLineOnFd(int fd, int64_t stallMs) {
+  return std::make_unique<DeviceLine>(fd, stallMs);
+}
 
 std::unique_ptr<CallerLine> MakeDeviceLine(std::string path, int64_t stallMs) {
   return std::make_unique<DeviceLine>(std::move(path), stallMs);

@@ -1,6 +1,9 @@
 // Which line a run gets, and what the door hears about a line it cannot use.
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <functional>
@@ -8,6 +11,7 @@
 #include "door/door.h"
 #include "door/serial/lines.h"
 #include "session/session.h"
+#include "tests/support/serial_wire.h"
 
 namespace grhunt {
 namespace {
@@ -48,6 +52,56 @@ TEST(CallerLineTest, OptionsAndDropFileChooseTheLine) {
   }
 }
 
+// A drop file that names a line the BBS handed over open (DOOR32.SYS) picks it when no --port is
+// given; --port picks its own line over it. --check names each as below.
+TEST(CallerLineTest, HandedLineAndConnectOption) {
+  using Kind = serial::LineChoice::Kind;
+  using Handed = CallerRecord::OpenLine;
+  struct Case {
+    const char* port;
+    Handed handed;
+    serial::LineChoice line;
+    const char* name;
+  };
+  const Case cases[] = {
+      {"", {Handed::Kind::Socket, 5}, {Kind::Socket, "", 5}, "socket:5"},
+      {"", {Handed::Kind::Stdio, -1}, {Kind::Stdio}, "stdio"},
+      {"", {Handed::Kind::Serial, 4}, {Kind::Serial, "", 4}, "serial:4"},
+      {"", {}, {Kind::Device, "/dev/ttyS1"}, "/dev/ttyS1"},
+      {"stdio", {Handed::Kind::Socket, 5}, {Kind::Stdio}, "stdio"},
+      {"connect:127.0.0.1:8123",
+       {Handed::Kind::Socket, 5},
+       {Kind::Connect, "127.0.0.1:8123"},
+       "connect:127.0.0.1:8123"},
+      {"connect:[::1]:99", {}, {Kind::Connect, "[::1]:99"}, "connect:[::1]:99"},
+      {"socket:x", {}, {Kind::Socket, "", -1}, "socket:-1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto got = serial::ChooseLine(c.port, false, 2, false, c.handed);
+    EXPECT_TRUE(got == c.line);
+    EXPECT_EQ(serial::LineName(got), c.name);
+  }
+  EXPECT_EQ(serial::LineName(serial::ChooseLine("", true, 1, false, {Handed::Kind::Socket, 5})),
+            "none");
+  EXPECT_EQ(serial::LineName(serial::ChooseLine("", false, 0, false)), "none");
+  // The file's own word on the line goes before the /FD of an old command line.
+  EXPECT_EQ(serial::LineName(serial::ChooseLine("", false, 2, true, {Handed::Kind::Socket, 5})),
+            "socket:5");
+}
+
+// The line the door connects to carries plain bytes: nothing is negotiated, nothing escaped,
+// nothing taken out of what the BBS relays.
+TEST(CallerLineTest, ConnectedLineSpeaksNoTelnet) {
+  wiring::Wire w = wiring::ConnectToListener().make(serial::kSendStallMs);
+  EXPECT_EQ(wiring::OpenLine(w, false), 0);
+  w.line->PortSendString("\xff\x1b[2J");
+  w.line->Flush();
+  EXPECT_EQ(wiring::ReadQuiet(w.peer, 200), "\xff\x1b[2J");
+  wiring::WriteAll(w.peer, "\xff\xfb\x01\r\n");
+  EXPECT_EQ(wiring::ReadLine(*w.line, 5, 2000), "\xff\xfb\x01\r\n");
+}
+
 // A local run gets a line that ignores everything, whatever the options say.
 TEST(CallerLineTest, LocalRunHasNoLine) {
   RunOptions options;
@@ -65,9 +119,39 @@ TEST(CallerLineTest, LocalRunHasNoLine) {
 
 // A line that cannot be used: with FOSSIL the door hears "no driver" (and shows its message);
 // otherwise the open fails as a device error, which the door logs.
+// A loopback port nobody listens on.
+std::string ClosedPort() {
+  wiring::Listener gone;
+  std::string address = "127.0.0.1:" + std::to_string(gone.port);
+  return address;  // closed with gone
+}
+
+// A listener whose queue is full and that never accepts: a new connection gets no answer.
+struct FullListener {
+  FullListener() {
+    listen(relay.fd, 0);
+    for (int& fd : queued) {
+      fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+      sockaddr_in addr{};
+      addr.sin_family = AF_INET;
+      addr.sin_port = htons(static_cast<uint16_t>(relay.port));
+      addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    }
+    usleep(50000);
+  }
+  ~FullListener() {
+    for (int fd : queued) close(fd);
+  }
+  std::string Address() const { return "127.0.0.1:" + std::to_string(relay.port); }
+  wiring::Listener relay;
+  int queued[4] = {-1, -1, -1, -1};
+};
+
 TEST(CallerLineTest, UnusableLineIsReportedNotTakenForACaller) {
   int pipeFds[2];
   ASSERT_EQ(pipe(pipeFds), 0);
+  FullListener full;
   struct Case {
     const char* name;
     std::function<std::unique_ptr<CallerLine>()> make;
@@ -78,6 +162,14 @@ TEST(CallerLineTest, UnusableLineIsReportedNotTakenForACaller) {
       {"malformed socket option", [] { return serial::MakeSocketLine(-1); }},
       {"descriptor that is no socket", [&] { return serial::MakeSocketLine(pipeFds[0]); }},
       {"closed standard input", [] { return serial::MakeStdioLine(1000, 1001); }},
+      {"handed descriptor that is no terminal",
+       [&] { return serial::MakeDeviceLineOnFd(pipeFds[0]); }},
+      {"handed descriptor that is not open", [] { return serial::MakeDeviceLineOnFd(1000); }},
+      {"no handed descriptor", [] { return serial::MakeDeviceLineOnFd(-1); }},
+      {"connection refused", [&] { return serial::MakeConnectLine(ClosedPort()); }},
+      {"connection timed out", [&] { return serial::MakeConnectLine(full.Address(), 300); }},
+      {"no port to connect to", [] { return serial::MakeConnectLine("127.0.0.1"); }},
+      {"host that is not there", [] { return serial::MakeConnectLine("no-such-host.invalid:23"); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

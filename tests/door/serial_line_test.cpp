@@ -139,7 +139,9 @@ TEST_P(EveryLine, IdleResetKeepsTheConnection) {
 
 INSTANTIATE_TEST_SUITE_P(Lines, EveryLine,
                          ::testing::Values(wiring::DeviceOnPty(), wiring::StdioOnPty(),
-                                           wiring::TelnetOnSocketPair()),
+                                           wiring::TelnetOnSocketPair(),
+                                           wiring::HandedDeviceOnPty(),
+                                           wiring::ConnectToListener()),
                          [](const auto& info) { return info.param.name; });
 
 }  // namespace

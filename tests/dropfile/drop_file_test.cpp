@@ -24,6 +24,19 @@ std::string Minimal(const std::string& name) {
   return Crlf({"1", "JANE DOE"});
 }
 
+// The names in the table are what a sysop would call his file: each is taken by its own kind
+// and by no other, so the table's order cannot change which reader runs.
+TEST_F(DropFileTest, EveryKindsNameIsTakenByItsKindAlone) {
+  for (const DropFileKindEntry& named : DropFileKinds()) {
+    std::string path = "/SRV/BBS/NODE1/" + std::string(named.name);
+    if (path.ends_with("DORINFOx.DEF")) path.replace(path.size() - 5, 1, "1");
+    for (const DropFileKindEntry& k : DropFileKinds())
+      EXPECT_EQ(k.matches(path), &k == &named) << path << " taken by " << k.name;
+    EXPECT_EQ(DropFileKindOf(named.kind)->name, named.name);
+  }
+  EXPECT_EQ(DropFileKinds().size(), 10u);
+}
+
 TEST_F(DropFileTest, ReaderChosenByTheEndOfThePath) {
   struct {
     const char* name;
@@ -69,7 +82,7 @@ TEST_F(DropFileTest, LocalCallOnANamedLineStillTalksToTheCaller) {
 
 TEST_F(DropFileTest, UnknownNameIsAConfigurationError) {
   Use("DOOR.CFG");
-  EXPECT_EQ(ExitCodeOf([&] { ReadDropFile(s); }), 1);
+  EXPECT_EQ(ExitCodeOf([&] { ReadDropFileShown(s); }), 1);
   EXPECT_EQ(p.clock.NowMs(), 3000);
   std::string screen;
   for (int row = 1; row <= 5; ++row) screen += p.ScreenRow(row) + "\n";
@@ -77,9 +90,12 @@ TEST_F(DropFileTest, UnknownNameIsAConfigurationError) {
                         "following:"),
             std::string::npos)
       << screen;
-  EXPECT_NE(screen.find("USERS.SYS, PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS, USERINFO.DAT,"),
+  // Every kind the door reads, as the table lists them.
+  EXPECT_NE(screen.find("\nUSERS.SYS, PCBOARD.SYS, DOOR.SYS, DOOR32.SYS, CALLINFO.BBS,   "),
+            std::string::npos)
+      << screen;
+  EXPECT_NE(screen.find("\nUSERINFO.DAT, DORINFOx.DEF, SFDOORS.DAT, GTUSER.BBS or TRIBBS.SYS   "),
             std::string::npos);
-  EXPECT_NE(screen.find("DORINFOx.DEF, SFDOORS.DAT, GTUSER.BBS or TRIBBS.SYS"), std::string::npos);
   EXPECT_EQ(p.ScreenRow(1), std::string(80, ' '));  // the empty line first
   EXPECT_EQ(p.line.Sent(), "");                     // the caller sees nothing
 }
@@ -97,7 +113,7 @@ TEST_F(DropFileTest, UnreadableFileStopsWithTheReadersLocation) {
     SCOPED_TRACE(c.name);
     Use(c.name);
     int64_t start = p.clock.NowMs();
-    RunTimeError e = ErrorOf([&] { ReadDropFile(s); });
+    RunTimeError e = ErrorOf([&] { ReadDropFileShown(s); });
     EXPECT_EQ(e.code, 53);
     EXPECT_EQ(e.location, c.location);
     EXPECT_EQ(p.clock.NowMs() - start, 4000);
@@ -106,15 +122,42 @@ TEST_F(DropFileTest, UnreadableFileStopsWithTheReadersLocation) {
   }
   Put("DOOR.SYS", Minimal("DOOR.SYS"));
   Use("USERINFO.DAT");
-  EXPECT_EQ(ErrorOf([&] { ReadDropFile(s); }).location, 75);
+  EXPECT_EQ(ErrorOf([&] { ReadDropFileShown(s); }).location, 75);
 
   // A key ends the wait early; a directory is not a readable file.
   std::filesystem::create_directory(PathOf("TRIBBS.SYS"));
   Use("TRIBBS.SYS");
   int64_t start = p.clock.NowMs();
   p.keys().Press(' ', start + 1500);
-  EXPECT_EQ(ErrorOf([&] { ReadDropFile(s); }).location, 73);
+  EXPECT_EQ(ErrorOf([&] { ReadDropFileShown(s); }).location, 73);
   EXPECT_EQ(p.clock.NowMs() - start, 1500);
+}
+
+// The readers only report what went wrong; showing it is the door's part.
+TEST_F(DropFileTest, ReadersReportFailuresWithoutShowingThem) {
+  struct {
+    const char* name;
+    DropFileError::Kind kind;
+    int32_t location;
+  } cases[] = {
+      {"DOOR.CFG", DropFileError::Kind::UnknownName, 0},
+      {"DOOR.SYS", DropFileError::Kind::Unreadable, 30},
+      {"USERS.SYS", DropFileError::Kind::ShortPcboardSys, 0},
+  };
+  for (auto c : cases) {
+    SCOPED_TRACE(c.name);
+    Use(c.name);
+    try {
+      ReadDropFile(s);
+      ADD_FAILURE() << "read";
+    } catch (const DropFileError& e) {
+      EXPECT_EQ(e.kind, c.kind);
+      EXPECT_EQ(e.location, c.location);
+      EXPECT_EQ(e.code, c.location ? 53 : 0);
+    }
+  }
+  EXPECT_EQ(p.clock.NowMs(), 0);
+  for (int row = 1; row <= kScreenRows; ++row) EXPECT_EQ(p.ScreenRow(row), std::string(80, ' '));
 }
 
 TEST_F(DropFileTest, LinesEndAtCrLfCrOrLoneLfAndCtrlZEndsTheFile) {
@@ -125,7 +168,7 @@ TEST_F(DropFileTest, LinesEndAtCrLfCrOrLoneLfAndCtrlZEndsTheFile) {
   for (const auto& l : lines) cr += l + "\r";
   Read("DORINFO1.DEF", crlf);
   const std::string expected = CheckReport(s);
-  EXPECT_EQ(s.caller.priv.DorinfoSysopFirst, "SAM");
+  EXPECT_EQ(Items(s.caller).DorinfoSysopFirst, "SAM");
   EXPECT_EQ(s.caller.UserName, "JANE DOE");
   EXPECT_EQ(s.caller.City, "");  // missing lines read as empty
   EXPECT_EQ(s.caller.SecurityLevel, 0);

@@ -1,4 +1,5 @@
-// A session on the fake platform with a fresh directory for drop files. The record names the
+// A session on the fake platform with a fresh directory for drop files. ReadDropFileShown is the
+// door's read, with its failures shown as a real start shows them. The record names the
 // drop file upper-cased, as start-up leaves it; the resolver finds the real name.
 #pragma once
 
@@ -14,12 +15,16 @@
 #include <string>
 #include <vector>
 
+#include "door/door.h"
 #include "dropfile/dropfile.h"
+#include "dropfile/items.h"
 #include "platform/fake/fake.h"
 #include "session/session.h"
 #include "tests/support/temp_dir.h"
 
 namespace grhunt {
+
+using dropfile::Items;
 
 inline std::string Crlf(const std::vector<std::string>& lines) {
   std::string out;

@@ -64,6 +64,12 @@ class PcboardTest : public DropFileTest {
     s.caller.DropFilePath = "C:\\PCB\\PCBOARD.SYS";
     ReadDropFile(s);
   }
+  // As a real start reads it, its failures shown.
+  void ReadKind1Shown() {
+    Install();
+    s.caller.DropFilePath = "C:\\PCB\\PCBOARD.SYS";
+    ReadDropFileShown(s);
+  }
 
   // A USERS.SYS of the 258- or 285-byte form; unused bytes hold a pattern that must survive.
   std::string UsersSys(int version, char aliasFlag = '1') {
@@ -137,15 +143,15 @@ TEST_F(PcboardTest, Kind1SampleReadsFieldByField) {
   EXPECT_EQ(c.LogonMinute, 14 * 60 + 5);
   EXPECT_EQ(c.LogonTime, "14:05");
   EXPECT_EQ(c.TimeAllowed, 60);
-  EXPECT_EQ(c.priv.KBytesAllowed, 10240 * 1024);
-  EXPECT_EQ(c.priv.Conference, std::string(1, '\0'));
-  EXPECT_EQ(c.priv.LanguageExt, "    ");
+  EXPECT_EQ(Items(c).KBytesAllowed, 10240 * 1024);
+  EXPECT_EQ(Items(c).Conference, std::string(1, '\0'));
+  EXPECT_EQ(Items(c).LanguageExt, "    ");
   EXPECT_EQ(c.UserName, "JANE DOE");
   EXPECT_EQ(c.MinutesLeftAtStart, 45);
   EXPECT_EQ(c.NodeNumber, 2);
   EXPECT_EQ(c.ComPort, 1);
   // The USERS record named by PCBOARD.DAT line 29 (a DOS path on drive C:).
-  EXPECT_EQ(c.priv.usersPath, PathOf("PCB/MAIN/USERS"));
+  EXPECT_EQ(Items(c).usersPath, PathOf("PCB/MAIN/USERS"));
   EXPECT_EQ(c.City, "SPRINGFIELD, IL");
   EXPECT_EQ(c.DataPhone, "217-555-0142");
   EXPECT_EQ(c.HomePhone, "217-555-0142");
@@ -254,7 +260,7 @@ TEST_F(PcboardTest, ReadFailures) {
 
 TEST_F(PcboardTest, BlankConnectSpeedEndsQuietly) {
   SetText(sys, 18, "     ");
-  EXPECT_EQ(ExitCodeOf([&] { ReadKind1(); }), 1);
+  EXPECT_EQ(ExitCodeOf([&] { ReadKind1Shown(); }), 1);
   EXPECT_EQ(p.line.Sent(), "");
   EXPECT_EQ(p.ScreenRow(1), std::string(80, ' '));
 }
@@ -285,7 +291,7 @@ TEST_F(PcboardTest, Kind2ReadsTheUserFromUsersSys) {
   ReadKind2(UsersSys(1500));
   const CallerRecord& c = s.caller;
   EXPECT_EQ(c.DropFileKind, 2);
-  EXPECT_EQ(c.priv.UsersSysVersion, 1500);
+  EXPECT_EQ(Items(c).UsersSysVersion, 1500);
   EXPECT_EQ(c.FirstName, "JANE");  // PCBOARD.SYS
   EXPECT_EQ(c.MinutesLeftAtStart, 45);
   EXPECT_EQ(c.NodeNumber, 2);
@@ -415,7 +421,7 @@ TEST_F(PcboardTest, Kind2MissingOrShortFiles) {
     Put("PCB/USERS.SYS", UsersSys(1400));
     s.caller.DropFilePath = "C:\\PCB\\USERS.SYS";
     int64_t start = p.clock.NowMs();
-    EXPECT_EQ(ExitCodeOf([&] { ReadDropFile(s); }), 1);
+    EXPECT_EQ(ExitCodeOf([&] { ReadDropFileShown(s); }), 1);
     EXPECT_EQ(p.clock.NowMs() - start, 4000);
     EXPECT_NE(p.ScreenRow(1).find("Error reading PCBOARD.SYS"), std::string::npos);
     EXPECT_EQ(std::filesystem::exists(PathOf("PCB/PCBOARD.SYS")), !missing);

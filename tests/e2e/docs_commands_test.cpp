@@ -90,6 +90,11 @@ enum class Run {
   CallOnSocket,   // a call on an inherited telnet socket
   GuestOnSocket,  // socat's nofork: the connection is the door's stdin/stdout
   GuestOnPty,     // agetty: the line is the door's stdin/stdout and controlling terminal
+  Door32Local,    // Synchronet's standard I/O: DOOR32.SYS (LF) of a local call, caller on a pty
+  Door32Socket,   // Synchronet's socket I/O: DOOR32.SYS (LF) names the inherited socket
+  Door32Stdio,    // ENiGMA's stdio: door32.sys (CR LF) of telnet with handle -1, on a pty
+  ConnectRelay,   // ENiGMA's socket: the door connects to the port the BBS listens on
+  CheckScript,    // the guide's check script run in place of the door
 };
 
 struct GuideCommand {
@@ -120,17 +125,27 @@ const GuideCommand kCommands[] = {
      Run::ScriptUsage, "/srv/bbs/doors/gearhunt/gearhunt.sh", "/"},
     // Synchronet: Start-up Directory is the door directory; %# the node, %H the socket.
     {"SynchronetStandardIo", "docs/SYSOP.md",
+     "| Command Line | `/opt/gearhunt/bin/grhunt --port=stdio NODE%#.CFG` |", Run::Door32Local,
+     "/opt/gearhunt/bin/grhunt --port=stdio NODE1.CFG", "door"},
+    {"SynchronetStandardIoDoorSys", "docs/SYSOP.md",
      "| Command Line | `/opt/gearhunt/bin/grhunt --port=stdio NODE%#.CFG` |", Run::CallOnPty,
      "/opt/gearhunt/bin/grhunt --port=stdio NODE1.CFG", "door"},
+    {"SynchronetSocketDoor32", "docs/SYSOP.md",
+     "| Command Line | `/opt/gearhunt/bin/grhunt NODE%#.CFG` |", Run::Door32Socket,
+     "/opt/gearhunt/bin/grhunt NODE1.CFG", "door"},
     {"SynchronetSocket", "docs/SYSOP.md", "`/opt/gearhunt/bin/grhunt --port=socket:%H NODE%#.CFG`",
      Run::CallOnSocket, "/opt/gearhunt/bin/grhunt --port=socket:SOCKET NODE1.CFG", "door"},
     // Mystic: %N the node; the BBS's own directory is the working directory.
     {"MysticScript", "docs/SYSOP.md", "/srv/bbs/doors/gearhunt/gearhunt.sh %N", Run::CallOnPty,
      "/srv/bbs/doors/gearhunt/gearhunt.sh 1", "/"},
-    // ENiGMA½: cmd and args.
-    {"EnigmaScript", "docs/SYSOP.md",
-     "cmd: /srv/bbs/doors/gearhunt/gearhunt.sh\n        args: [ \"{node}\", \"--port=stdio\" ]",
-     Run::CallOnPty, "/srv/bbs/doors/gearhunt/gearhunt.sh 1 --port=stdio", "/"},
+    // ENiGMA½: cmd, args and cwd; {srvPort} the port it listens on (PORT).
+    {"EnigmaStdio", "docs/SYSOP.md",
+     "cmd: /opt/gearhunt/bin/grhunt\n        args: [ \"NODE{node}.CFG\" ]\n"
+     "        cwd: /srv/bbs/doors/gearhunt\n        io: stdio",
+     Run::Door32Stdio, "/opt/gearhunt/bin/grhunt NODE1.CFG", "door"},
+    {"EnigmaSocket", "docs/SYSOP.md",
+     "args: [ \"--port=connect:127.0.0.1:{srvPort}\", \"NODE{node}.CFG\" ]\n        io: socket",
+     Run::ConnectRelay, "/opt/gearhunt/bin/grhunt --port=connect:127.0.0.1:PORT NODE1.CFG", "door"},
     // Talisman passes the node number.
     {"TalismanScript", "docs/SYSOP.md", "data = \"/srv/bbs/doors/gearhunt/gearhunt.sh\"",
      Run::CallOnPty, "/srv/bbs/doors/gearhunt/gearhunt.sh 1", "/"},
@@ -148,6 +163,12 @@ const GuideCommand kCommands[] = {
     {"GuideCheck", "docs/SYSOP.md",
      "cd /srv/bbs/doors/gearhunt && /opt/gearhunt/bin/grhunt --check NODE1.CFG", Run::Check,
      "/opt/gearhunt/bin/grhunt --check NODE1.CFG", "door"},
+    {"CheckScript", "docs/SYSOP.md",
+     "#!/bin/sh\n"
+     "# check-gearhunt.sh NODE: what the door would read for NODE, kept in check-node<NODE>.txt\n"
+     "cd /srv/bbs/doors/gearhunt || exit 1\n"
+     "/opt/gearhunt/bin/grhunt --check \"NODE$1.CFG\" >\"check-node$1.txt\" 2>&1\n",
+     Run::CheckScript, "/srv/bbs/doors/gearhunt/check-gearhunt.sh 1", "/"},
     {"CheckOfAMissingDropFile", "docs/SYSOP.md",
      "grhunt: File not found; a real start would log:\nGatepost: ERROR #  53  in Line 30  ON",
      Run::CheckFails, "/opt/gearhunt/bin/grhunt --check NODE2.CFG", "door"},
@@ -203,7 +224,33 @@ class GuideCommandRun : public ::testing::TestWithParam<GuideCommand> {
     line = Replaced(line, "/opt/gearhunt/bin/grhunt", GRHUNT_BINARY);
     line = Replaced(line, "C:/srv/dos/c", "C:" + (door_ / "c").string());
     line = Replaced(line, "SOCKET", std::to_string(socket));
+    line = Replaced(line, "PORT", std::to_string(socket));
     return Words(line);
+  }
+
+  // Node 1's DOOR32.SYS as the BBS writes it, named by NODE1.CFG; its contents.
+  std::string UseDoor32(const std::string& name, const std::string& commType,
+                        const std::string& handle, const char* eol) {
+    std::string file;
+    for (const std::string& line :
+         {commType, handle, std::string("38400"), std::string("My BBS"), std::string("17"),
+          std::string("Jane Doe"), std::string("JDoe"), std::string("30"), std::string("45"),
+          std::string("1"), std::string("1")})
+      file += line + eol;
+    Spit(door_ / "node1" / name, file);
+    Spit(door_ / "NODE1.CFG", Config((door_ / "node1" / name).string()));
+    return file;
+  }
+
+  // Right after the caller went away: the door ends at once and leaves DOOR32.SYS as it was.
+  void ExpectEndedAndUnchanged(DoorProcess& door, const std::string& dropFile,
+                               const std::string& contents) {
+    auto status = door.WaitExit(1000);
+    ASSERT_TRUE(status) << "the door still runs a second after the hang-up";
+    ASSERT_TRUE(WIFEXITED(*status)) << *status;
+    EXPECT_EQ(WEXITSTATUS(*status), 0);
+    EXPECT_EQ(Slurp(door_ / dropFile), contents);
+    EXPECT_FALSE(fs::exists(door_ / "GTPOST.ERR")) << Slurp(door_ / "GTPOST.ERR");
   }
 
   DoorProcess::Setup SetupFor(const GuideCommand& c, int socket = -1) const {
@@ -419,6 +466,71 @@ TEST_P(GuideCommandRun, DoesWhatTheGuideSays) {
       if (HasFatalFailure()) return;
       tcp.ClosePeer();
       ExpectEndedAndWrittenBack(door, "node1/DOOR.SYS", guest ? "01-01-95" : "03-10-24");
+      break;
+    }
+    case Run::Door32Local:
+    case Run::Door32Stdio: {
+      bool enigma = c.run == Run::Door32Stdio;
+      std::string name = enigma ? "door32.sys" : "DOOR32.SYS";
+      std::string file =
+          enigma ? UseDoor32(name, "2", "-1", "\r\n") : UseDoor32(name, "0", "-1", "\n");
+      wiring::Pty pty;
+      Caller caller(pty.master);
+      DoorProcess::Setup setup = SetupFor(c);
+      setup.in = setup.out = setup.err = pty.slave;
+      setup.controllingTty = pty.slave;
+      setup.env.push_back("TERM=xterm");
+      DoorProcess door(Cwd(c), setup);
+      PlayToTheMenu(caller);
+      if (HasFatalFailure()) return;
+      EXPECT_EQ(caller.Seen().find("\x1b[?1049h"), std::string::npos) << "a sysop screen was drawn";
+      door.Signal(SIGHUP);
+      ExpectEndedAndUnchanged(door, "node1/" + name, file);
+      break;
+    }
+    case Run::Door32Socket: {
+      wiring::SocketPair tcp(true);
+      Caller caller(tcp.peer, true);
+      std::string file = UseDoor32("DOOR32.SYS", "2", std::to_string(tcp.line), "\n");
+      DoorProcess::Setup setup = SetupFor(c);
+      setup.inherit = {tcp.line};
+      DoorProcess door(Cwd(c), setup);
+      close(tcp.line);
+      tcp.line = -1;
+      PlayToTheMenu(caller);
+      if (HasFatalFailure()) return;
+      tcp.ClosePeer();
+      ExpectEndedAndUnchanged(door, "node1/DOOR32.SYS", file);
+      break;
+    }
+    case Run::ConnectRelay: {
+      std::string file = UseDoor32("door32.sys", "2", "-1", "\r\n");
+      wiring::Listener relay;
+      DoorProcess door(Cwd(c), SetupFor(c, relay.port));
+      int fd = relay.Accept(10000);
+      ASSERT_GE(fd, 0) << "the door did not connect";
+      Caller caller(fd);
+      PlayToTheMenu(caller);
+      if (HasFatalFailure()) return;
+      EXPECT_EQ(caller.Seen().find('\xff'), std::string::npos) << "telnet bytes on the relay";
+      close(relay.accepted);
+      relay.accepted = -1;
+      ExpectEndedAndUnchanged(door, "node1/door32.sys", file);
+      break;
+    }
+    case Run::CheckScript: {
+      std::string file = UseDoor32("door32.sys", "2", "-1", "\r\n");
+      std::string script = Replaced(c.text, "/srv/bbs/doors/gearhunt", door_.string());
+      script = Replaced(script, "/opt/gearhunt/bin/grhunt", GRHUNT_BINARY);
+      Spit(door_ / "check-gearhunt.sh", script);
+      fs::permissions(door_ / "check-gearhunt.sh", fs::perms::owner_all, fs::perm_options::add);
+      Ended e = RunToEnd(c, SetupFor(c));
+      EXPECT_EQ(e.status, 0) << e.err;
+      std::string report = Slurp(door_ / "check-node1.txt");
+      for (const char* line : {"DropFileKind: 11\n", "UserName: Jane Doe\n", "CallerLine: stdio\n",
+                               "Writes: nothing (DOOR32.SYS is not written back)\n"})
+        EXPECT_NE(report.find(line), std::string::npos) << line << " not in\n" << report;
+      EXPECT_EQ(Slurp(door_ / "node1/door32.sys"), file);
       break;
     }
   }

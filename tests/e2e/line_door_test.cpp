@@ -1,5 +1,5 @@
 // The real door on each kind of line: the ANSI probe answered, a key read, and the caller's
-// hang-up ending the run at once with the drop file written back.
+// hang-up ending the run at once with the drop file written back (DOOR32.SYS: left as it was).
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -100,6 +100,105 @@ TEST_F(LineEndToEnd, InheritedTelnetSocket) {
   PlayToTheMenu(caller, door);
   tcp.ClosePeer();  // the client disconnects
   ExpectRunEndedAndDropFileWrittenBack(door);
+}
+
+// DOOR32.SYS names the line itself; no --port is given.
+class Door32EndToEnd : public LineEndToEnd {
+ protected:
+  // The node's configuration names door32.sys, written as the BBS would (lower case here, as
+  // ENiGMA writes it); the start of the door's command line.
+  std::vector<std::string> UseDoor32(const std::string& commType, const std::string& handle,
+                                     const char* eol) {
+    door32.clear();
+    for (const std::string& line :
+         {commType, handle, std::string("38400"), std::string("Test BBS"), std::string("1"),
+          std::string("Test Caller"), std::string("tester"), std::string("30"), std::string("60"),
+          std::string("1"), std::string("1")})
+      door32 += line + eol;
+    dir.Write("door32.sys", door32);
+    dir.Write("DOOR32.CFG", "door32.sys\r\nTest BBS\r\nSy\r\nOp\r\n4\r\n");
+    return {"--console=none", "DOOR32.CFG"};
+  }
+
+  void ExpectRunEndedAndDropFileUnchanged(DoorProcess& door) {
+    auto status = door.WaitExit(1000);
+    ASSERT_TRUE(status) << "the door still runs a second after the hang-up";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
+        << "status " << *status << "\nstderr: " << door.ErrorOutput();
+    EXPECT_EQ(dir.Read("door32.sys"), door32);
+    EXPECT_EQ(dir.Read("GTPOST.ERR"), "");
+  }
+
+  std::string door32;
+};
+
+TEST_F(Door32EndToEnd, InheritedTelnetSocket) {
+  wiring::SocketPair tcp(true);
+  Caller caller(tcp.peer, true);
+  DoorProcess::Setup setup = {GRHUNT_BINARY, UseDoor32("2", std::to_string(tcp.line), "\n")};
+  setup.inherit = {tcp.line};
+  DoorProcess door(dir, setup);
+  close(tcp.line);
+  tcp.line = -1;
+  PlayToTheMenu(caller, door);
+  tcp.ClosePeer();
+  ExpectRunEndedAndDropFileUnchanged(door);
+}
+
+// ENiGMA runs the door on a pty and writes telnet with no handle: the caller is on stdin/stdout,
+// and no sysop screen may be drawn there.
+TEST_F(Door32EndToEnd, StandardInputOutputOnAPty) {
+  wiring::Pty pty;
+  Caller caller(pty.master);
+  std::vector<std::string> args = UseDoor32("2", "-1", "\r\n");
+  args.erase(args.begin());  // not even --console=none: the door must see that it is headless
+  DoorProcess::Setup setup = {GRHUNT_BINARY, args};
+  setup.in = setup.out = setup.err = pty.slave;
+  setup.controllingTty = pty.slave;
+  setup.env = {"TERM=xterm"};
+  DoorProcess door(dir, setup);
+  PlayToTheMenu(caller, door);
+  EXPECT_EQ(caller.Seen().find("\x1b[?1049h"), std::string::npos) << "a sysop screen was drawn";
+  door.Signal(SIGHUP);
+  ExpectRunEndedAndDropFileUnchanged(door);
+}
+
+// A handle that is no socket ends the start as an unusable line: logged, nothing sent.
+TEST_F(Door32EndToEnd, HandleThatIsNoSocketIsAnUnusableLine) {
+  DoorProcess door(dir, {GRHUNT_BINARY, UseDoor32("2", "77", "\r\n")});
+  auto status = door.WaitExit(10000);
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << *status;
+  EXPECT_NE(dir.Read("GTPOST.ERR").find("ERROR #  68 "), std::string::npos)
+      << dir.Read("GTPOST.ERR");
+}
+
+// A BBS that listens for its door and relays plain bytes (it speaks telnet to the caller itself).
+TEST_F(LineEndToEnd, ConnectToARelay) {
+  wiring::Listener relay;
+  DoorProcess door(dir,
+                   Door({"--port=connect:127.0.0.1:" + std::to_string(relay.port), "DOOR.CFG"}));
+  int fd = relay.Accept(10000);
+  ASSERT_GE(fd, 0) << "the door did not connect; stderr: " << door.ErrorOutput();
+  Caller caller(fd);
+  PlayToTheMenu(caller, door);
+  EXPECT_EQ(caller.Seen().find('\xff'), std::string::npos) << "telnet bytes sent";
+  close(relay.accepted);  // the relay ends the call
+  relay.accepted = -1;
+  ExpectRunEndedAndDropFileWrittenBack(door);
+}
+
+TEST_F(LineEndToEnd, ConnectionRefusedIsAnUnusableLine) {
+  int port = 0;
+  {
+    wiring::Listener gone;
+    port = gone.port;
+  }
+  DoorProcess door(dir, Door({"--port=connect:127.0.0.1:" + std::to_string(port), "DOOR.CFG"}));
+  auto status = door.WaitExit(10000);
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << *status;
+  EXPECT_NE(dir.Read("GTPOST.ERR").find("ERROR #  68 "), std::string::npos);
 }
 
 // A UTF-8 terminal that answers the start-up test, on the lean stream: the door finds it out and

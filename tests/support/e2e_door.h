@@ -31,9 +31,10 @@ class NodeDir {
   // Line 17 of the DOOR.SYS written here; the door writes it back as 12-24-93.
   static constexpr const char* kLastCallDate = "12/24/93";
   static constexpr const char* kTitleText = "GEARHUNT TEST TITLE";
+  // Another file of the node (a configuration or drop file of a test's own).
+  void Write(const std::string& name, std::string_view contents) const;
 
  private:
-  void Write(const std::string& name, std::string_view contents) const;
   testing::TempDir dir_{"grhunt-e2e"};
   std::string path_ = dir_.Path().string();
 };

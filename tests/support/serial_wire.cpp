@@ -127,6 +127,64 @@ Backend TelnetOnSocketPair() {
           }};
 }
 
+Backend HandedDeviceOnPty() {
+  return {"HandedDevice", [](int64_t stallMs) {
+            auto pty = std::make_shared<Pty>();
+            Wire w;
+            w.line = serial::MakeDeviceLineOnFd(pty->slave, stallMs);
+            w.peer = pty->master;
+            w.tty = pty->slave;
+            w.hangUp = [p = pty.get()] { p->CloseMaster(); };
+            w.keep = pty;
+            return w;
+          }};
+}
+
+Listener::Listener() {
+  fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  // Small buffers for what is accepted, so that a door whose caller stops reading stalls soon.
+  int small = 4096;
+  setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+  if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(fd, 4) != 0 ||
+      getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
+    throw std::runtime_error("loopback listen failed");
+  port = ntohs(addr.sin_port);
+}
+
+Listener::~Listener() {
+  CloseFd(fd);
+  CloseFd(accepted);
+}
+
+int Listener::Accept(int timeoutMs) {
+  pollfd p{fd, POLLIN, 0};
+  if (poll(&p, 1, timeoutMs) != 1) return -1;
+  CloseFd(accepted);
+  accepted = accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
+  return accepted;
+}
+
+Backend ConnectToListener() {
+  return {"Connect", [](int64_t stallMs) {
+            auto relay = std::make_shared<Listener>();
+            Wire w;
+            w.line = serial::MakeConnectLine("127.0.0.1:" + std::to_string(relay->port),
+                                             serial::kConnectTimeoutMs, stallMs);
+            // The connection is made by the first open; opening again keeps it.
+            int16_t result = 0;
+            w.line->PortOpen(1, result, 0, 0, 0, 3, true);
+            w.peer = relay->Accept(2000);
+            if (w.peer < 0) throw std::runtime_error("the line did not connect");
+            w.hangUp = [r = relay.get()] { CloseFd(r->accepted); };
+            w.keep = relay;
+            return w;
+          }};
+}
+
 int16_t OpenLine(Wire& w, bool fossil) {
   int16_t result = 0;
   w.line->PortOpen(1, result, 0, 0, 0, 3, fossil);

@@ -51,6 +51,23 @@ struct Backend {
 Backend DeviceOnPty();
 Backend StdioOnPty();
 Backend TelnetOnSocketPair();
+// A serial device the BBS left open, handed over by descriptor.
+Backend HandedDeviceOnPty();
+// A relay listening on loopback that the line connects to (plain bytes, no telnet).
+Backend ConnectToListener();
+
+// A loopback TCP listener, as a BBS that waits for its door to connect.
+struct Listener {
+  Listener();
+  ~Listener();
+  Listener(const Listener&) = delete;
+  Listener& operator=(const Listener&) = delete;
+  // The next connection, or -1 when none came within timeoutMs; kept in accepted.
+  int Accept(int timeoutMs);
+  int fd = -1;
+  int port = 0;
+  int accepted = -1;
+};
 
 // PortOpen as the door does it (dataBits 0, parity 0, speed 0, handshake 3); returns the result
 // word. The greeting is sent and read off the caller's end.
