@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/attach.h"
 #include "door/door.h"
 #include "dropfile/dropfile.h"
 #include "game/game.h"
@@ -50,6 +51,13 @@ constexpr const char* kUsage =
     "  --output=MODE   exact (the default: every byte as the door always sent it)\n"
     "                  or lean (only what changes on the caller's screen before\n"
     "                  each key wait; for callers on slow modem lines).\n"
+    "  --attach=NODE   the sysop's console for a node whose door has no terminal\n"
+    "                  of its own (a caller on stdio, --console=none): run in the\n"
+    "                  door directory as the user the BBS runs doors as (or\n"
+    "                  root), it shows the node's screen with the status rows\n"
+    "                  and takes the sysop keys (F10 chat, F5 shell, F8 back to\n"
+    "                  the BBS, Home help). Ctrl-] detaches; the call goes on.\n"
+    "                  --attach alone lists the nodes running now.\n"
     "  --check         read the configuration and the drop file as a real start\n"
     "                  would, print what was read, the caller's line and the files\n"
     "                  a write-back would write, and exit without writing anything.\n"
@@ -83,7 +91,8 @@ constexpr const char* kUsageAfterKinds =
     "Exit status: 0 after an orderly end (the caller quit, his time ran out, he\n"
     "was idle too long, the carrier was lost; --help; a --check that read\n"
     "everything); 1 for a failure logged in GTPOST.ERR, a configuration error or a\n"
-    "failed --check; 2 for bad options or an empty command line.\n";
+    "failed --check; 2 for bad options or an empty command line. --attach: 0 when\n"
+    "the call ended or the console detached, 1 when the node could not be reached.\n";
 
 // Words wrapped into lines of at most 78 columns, the first after first, the others after indent.
 std::string Wrapped(const std::string& text, const std::string& first, const std::string& indent) {
@@ -124,6 +133,7 @@ struct Parsed {
   std::vector<std::pair<char, std::string>> drives;
   std::string commandLine;
   bool help = false;
+  std::optional<int> attach;  // -1: list the nodes
   std::string error;
   Parsed() { options.charset = grhunt::Charset::Auto; }
 };
@@ -143,6 +153,13 @@ Parsed ParseArguments(int argc, char** argv) {
     };
     if (a == "--help") {
       p.help = true;
+    } else if (a == "--attach") {
+      p.attach = -1;
+    } else if (auto v = value("--attach")) {
+      if (v->empty() || v->size() > 5 || v->find_first_not_of("0123456789") != std::string::npos)
+        p.error = "--attach takes a node number, such as --attach=1";
+      else
+        p.attach = std::stoi(*v);
     } else if (a == "--check") {
       p.options.check = true;
     } else if (auto v = value("--port")) {
@@ -244,6 +261,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "grhunt: %s\n(grhunt --help tells how to run it)\n", parsed.error.c_str());
     return 2;
   }
+  if (parsed.attach) return grhunt::RunAttach(*parsed.attach);
   if (parsed.commandLine.empty()) {
     std::fputs(Usage().c_str(), stderr);
     return 2;
@@ -277,6 +295,7 @@ int main(int argc, char** argv) {
     auto none = grhunt::MakeNullLine();
     grhunt::Session session(*clock, console, *none);
     session.options = parsed.options;
+    session.options.offerConsoles = !check && !console.HasTerminal();
     session.makeLine = [](const grhunt::Session& s) {
       return grhunt::MakeCallerLine(s.options, s.caller, s.door.FossilMode);
     };
@@ -324,6 +343,8 @@ int main(int argc, char** argv) {
         }
       }
     }
+    // Consoles see the end while the run's record is still there to be asked about.
+    console.CallEnded(exitCode);
   }
   return exitCode;
 }

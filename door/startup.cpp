@@ -70,6 +70,19 @@ void SetLocalModeValues(Session& s) {
   c.ConnectSpeed = c.PortSpeed = "LOCAL";
 }
 
+// A node whose sysop has no terminal here: grhunt --attach may look in from his own shell. A
+// node that cannot be offered (another door holds it) still serves its caller.
+void OfferConsoles(Session& s) {
+  std::string error;
+  auto server = MakeConsoleServer(
+      s.paths.Resolve(ConsoleSocketName(s.settings.DoorShortName, s.caller.NodeNumber)),
+      [&s] {
+        return console_link::NodeInfo{s.caller.NodeNumber, s.caller.MinutesLeft, s.caller.UserName};
+      },
+      error);
+  if (server) s.console.OfferToConsoles(std::move(server));
+}
+
 void ReadConfiguration(Session& s, const std::string& configPath) {
   std::optional<std::string> text = ReadWholeFile(s.paths.Resolve(configPath));
   if (!text) throw RunTimeError{53, 0};
@@ -211,6 +224,7 @@ void DoorStartup(Session& s) {
     if (!ContainsNoCase(s.door.CommandLine, "LOCAL")) ReadDropFileShown(s);
 
     StatusLine(s);
+    if (s.options.offerConsoles && !s.caller.LocalMode) OfferConsoles(s);
     s.CursorRow = static_cast<int16_t>(std::min(s.console.Model().Row(), 23));
     s.CursorCol = static_cast<int16_t>(s.console.Model().Col());
 

@@ -126,16 +126,15 @@ void Shell(Session& s) {
   Display(s, "Sysop has exited to DOS ...", {.fore = 12, .newline = 1});
   NewLines(s, 1);
 
-  // Without a terminal of his own the sysop has nowhere to run a shell.
-  if (s.console.HasTerminal()) {
+  // The shell runs on the sysop's terminal, or in the terminal of the console he typed F5 on;
+  // with neither he has nowhere to run one.
+  if (s.console.HasTerminal() || s.console.OffersToConsoles()) {
     s.port->Flush();  // the caller reads the notice while he waits
     LocalConsole& con = s.console;
     con.SetWindow(1, 25);
     con.SetColor(7, 0);
     con.ClearWindow();
-    con.Suspend();
-    RunCommandShell();
-    con.Resume();
+    con.RunShell(s.port->PollFd());
     con.ClearWindow();
     con.SetWindow(1, 23);
   }

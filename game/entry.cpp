@@ -54,7 +54,7 @@ void GameMain(Session& s) {
 Screen StartUp(Game& g) {
   Session& s = g.s;
   s.settings.DoorTitle = "Gearhunt";
-  s.settings.DoorShortName = "GRHUNT";
+  s.settings.DoorShortName = kDoorShortName;
   s.settings.DoorVersion = "v1.1";
   s.settings.InactivitySeconds = 180;
   DoorStartup(s);

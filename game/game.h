@@ -6,6 +6,9 @@
 
 namespace grhunt {
 
+// The door's short name: the score file, and the console sockets grhunt --attach looks for.
+inline constexpr const char* kDoorShortName = "GRHUNT";
+
 // The door's whole run: settings, start-up, the screens, the exit. Never returns normally.
 [[noreturn]] void GameMain(Session& s);
 

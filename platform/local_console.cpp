@@ -9,9 +9,37 @@ LocalConsole::LocalConsole(std::unique_ptr<Renderer> renderer, std::unique_ptr<K
 
 // The last words of a run (the farewell, "Returning you to DOS") come after the last wait:
 // they are drawn before the terminal is given back.
-LocalConsole::~LocalConsole() { Present(); }
+LocalConsole::~LocalConsole() {
+  server_.reset();  // a run that did not say it ended: the consoles just lose the node
+  Present();
+}
 
-void LocalConsole::Write(std::string_view bytes) { interpreter_.Write(bytes); }
+void LocalConsole::OfferToConsoles(std::unique_ptr<ConsoleServer> server) {
+  server_ = std::move(server);
+}
+
+bool LocalConsole::RunShell(int watchFd) {
+  if (renderer_) {
+    renderer_->Suspend();
+    RunCommandShell();
+    Resume();
+    return true;
+  }
+  if (!server_ || !server_->ShellPossible()) return false;
+  Present();
+  server_->RunShell(watchFd);
+  return true;
+}
+
+void LocalConsole::CallEnded(int exitCode) {
+  if (!server_) return;
+  server_->End(model_, exitCode);
+  server_.reset();
+}
+
+void LocalConsole::Write(std::string_view bytes) {
+  interpreter_.Write(bytes);
+}
 
 void LocalConsole::SetColor(int fore, int back) {
   uint8_t attr = static_cast<uint8_t>((fore & 15) | ((back & 7) << 4));
@@ -21,6 +49,7 @@ void LocalConsole::SetColor(int fore, int back) {
 
 void LocalConsole::Bell() {
   if (renderer_) renderer_->Bell();
+  if (server_) server_->Bell();
 }
 
 uint16_t LocalConsole::ReadKey() {
@@ -29,11 +58,12 @@ uint16_t LocalConsole::ReadKey() {
     pendingKey_ = 0;
     return k;
   }
-  return keys_ ? keys_->ReadKey() : 0;
+  if (keys_) return keys_->ReadKey();
+  return server_ ? server_->ReadKey() : 0;
 }
 
 bool LocalConsole::KeyReady() {
-  if (!pendingKey_ && keys_) pendingKey_ = keys_->ReadKey();
+  if (!pendingKey_) pendingKey_ = ReadKey();
   return pendingKey_ != 0;
 }
 
@@ -42,9 +72,11 @@ void LocalConsole::FlushKeys() {
   if (keys_)
     while (keys_->ReadKey() != 0) {
     }
+  if (server_) server_->FlushKeys();
 }
 
 void LocalConsole::Present() {
+  if (server_) server_->Publish(model_);
   if (renderer_ && model_.Version() != drawn_) {
     renderer_->Draw(model_);
     drawn_ = model_.Version();
@@ -63,7 +95,10 @@ void LocalConsole::Resume() {
   }
 }
 
-int LocalConsole::PollFd() const { return keys_ ? keys_->PollFd() : -1; }
+int LocalConsole::PollFd() const {
+  if (keys_) return keys_->PollFd();
+  return server_ ? server_->PollFd() : -1;
+}
 
 std::optional<int64_t> LocalConsole::NextEventMs() const {
   return keys_ ? keys_->NextEventMs() : std::nullopt;
@@ -88,6 +123,8 @@ class NullLine final : public CallerLine {
 
 }  // namespace
 
-std::unique_ptr<CallerLine> MakeNullLine() { return std::make_unique<NullLine>(); }
+std::unique_ptr<CallerLine> MakeNullLine() {
+  return std::make_unique<NullLine>();
+}
 
 }  // namespace grhunt

@@ -1,5 +1,6 @@
 // The top-ten list written out: the plain bulletin, the score file and the ANSI bulletin.
 #include <cstdio>
+#include <filesystem>
 
 #include "scores/score_file_access.h"
 #include "scores/scores.h"
@@ -42,6 +43,13 @@ std::string TwoDigits(int n) {
   char buf[8];
   std::snprintf(buf, sizeof buf, "%02d", n % 100);
   return buf;
+}
+
+// Two names of one file (the case the resolver matched, a ./ before it, a link).
+bool SameFile(const std::string& a, const std::string& b) {
+  if (a == b) return true;
+  std::error_code ec;
+  return std::filesystem::equivalent(a, b, ec) && !ec;
 }
 
 }  // namespace
@@ -101,14 +109,18 @@ void WriteTopTenFiles(Session& s, const TopTen& list) {
 
   // Every name goes through the DOS path resolver; each file is replaced whole. The score file
   // goes first: a bulletin that cannot be written must not cost the caller his place.
-  WriteWholeFile(s.paths.Resolve(list.fileName), scoreFile, kLocScoreFile);
+  const std::string scorePath = s.paths.Resolve(list.fileName);
+  WriteWholeFile(scorePath, scoreFile, kLocScoreFile);
   if (list.bulletinName.empty()) throw RunTimeError{64, kLocPlainBulletin};
+  // A bulletin named as the score file itself would replace the list it was made from: the
+  // score file is kept and that bulletin is not written.
   const std::string plainPath = s.paths.Resolve(list.bulletinName);
-  WriteWholeFile(plainPath, plain, kLocPlainBulletin);
+  if (!SameFile(plainPath, scorePath)) WriteWholeFile(plainPath, plain, kLocPlainBulletin);
   // A name such as ABCDEFGG.TXT gives itself as the ANSI name: the ANSI bulletin would replace
   // the plain one, so only the plain one is kept.
   const std::string ansiPath = s.paths.Resolve(AnsiBulletinName(list.bulletinName));
-  if (ansiPath != plainPath) WriteWholeFile(ansiPath, ansi, kLocAnsiBulletin);
+  if (!SameFile(ansiPath, plainPath) && !SameFile(ansiPath, scorePath))
+    WriteWholeFile(ansiPath, ansi, kLocAnsiBulletin);
 }
 
 }  // namespace grhunt

@@ -2,8 +2,9 @@
 # Installs the Debian packages the build needs when any is missing (apt-get, as root).
 set -euo pipefail
 
+# tmux is for the tests only: the sysop console's end-to-end test reads its screen in a pane.
 packages=(cmake ninja-build g++ pkg-config libncurses-dev libgtest-dev libgmock-dev
-  libtelnet-dev console-setup-linux gzip)
+  libtelnet-dev console-setup-linux gzip tmux)
 if [ "${GRHUNT_WITH_CLANG:-0}" = 1 ]; then packages+=(clang libclang-rt-dev); fi
 
 missing=()

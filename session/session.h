@@ -158,6 +158,8 @@ struct RunOptions {
   bool check = false;                     // --check
   Charset charset = Charset::Cp437;       // --charset
   OutputMode output = OutputMode::Exact;  // --output
+  // The node has no sysop terminal: its console is offered to grhunt --attach.
+  bool offerConsoles = false;
 };
 
 // An ANSI colour setting, ESC "[" weight ";3" fore ";4" back "m": weight '0', '1' (bright) or

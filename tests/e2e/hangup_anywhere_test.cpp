@@ -4,7 +4,9 @@
 // Every time the door must end at once (see kExitWithinMs), with the drop file written
 // back and nothing left running. Each moment is tried on every kind of line with each way that
 // line can go: the pty master closed, SIGHUP to a door whose pty stays open, the telnet socket
-// closed or reset. The delays come from a fixed seed per run, so a failure names what to rerun.
+// closed or reset. A sysop console (grhunt --attach) watching at the menu or chatting from its
+// own terminal must not hold the door up, and must itself end cleanly with the call. The delays
+// come from a fixed seed per run, so a failure names what to rerun.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -16,6 +18,8 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -66,12 +70,15 @@ enum class Moment {
   Closing,       // the 2-second closing banner
   Chat,          // the sysop's chat, from his own terminal
   LineReset,     // the idle re-initialisation of the line after 50 seconds without a key
+  ConsoleMenu,   // the menu, with a sysop console attached
+  ConsoleChat,   // the chat, opened from a sysop console
+  ConsoleShell,  // the sysop's shell, run in a console's terminal
 };
 const char* MomentName(Moment m) {
   static const char* const kNames[] = {
-      "probe",   "title",          "unread output", "menu",       "turn",
-      "bolt",    "quit",           "play again",    "one chance", "instructions",
-      "top ten", "closing banner", "chat",          "line reset"};
+      "probe", "title",      "unread output", "menu",         "turn",         "bolt",
+      "quit",  "play again", "one chance",    "instructions", "top ten",      "closing banner",
+      "chat",  "line reset", "console menu",  "console chat", "console shell"};
   return kNames[static_cast<int>(m)];
 }
 
@@ -96,6 +103,7 @@ struct HangupRun {
   bool groupEmpty = false;
   std::string leftovers;  // what is wrong in the door directory afterwards
   std::string terminal;   // a terminal the door did not give back as it found it
+  std::string console;    // what went wrong with the sysop console
 
   std::string Name() const {
     return "run " + std::to_string(index) + " (seed " + std::to_string(seed) +
@@ -111,7 +119,7 @@ class SysopTerminal {
     ioctl(pty_->slave, TIOCSWINSZ, &size);
     tcgetattr(pty_->slave, &before_);
     reader_ = std::thread([this] {
-      while (!stop_) wiring::ReadQuiet(pty_->master, 20);
+      while (!stop_) drawn_ += wiring::ReadQuiet(pty_->master, 20).size();
     });
   }
   ~SysopTerminal() {
@@ -120,6 +128,10 @@ class SysopTerminal {
   }
   int Slave() const { return pty_->slave; }
   void PressF10() { wiring::WriteAll(pty_->master, "\x1b[21~"); }
+  void PressF5() { wiring::WriteAll(pty_->master, "\x1b[15~"); }
+  void Type(std::string_view keys) { wiring::WriteAll(pty_->master, keys); }
+  // Bytes the program on the terminal has drawn so far.
+  size_t Drawn() const { return drawn_; }
   bool Restored() const {
     termios now{};
     tcgetattr(pty_->slave, &now);
@@ -131,11 +143,13 @@ class SysopTerminal {
   std::unique_ptr<wiring::Pty> pty_;
   termios before_{};
   std::atomic<bool> stop_{false};
+  std::atomic<size_t> drawn_{0};
   std::thread reader_;
 };
 
 // Plays on to the run's moment; false (with the failure set) when the door never got there.
-bool PlayTo(HangupRun& r, Player& p, SysopTerminal* sysop, std::mt19937& rng) {
+bool PlayTo(HangupRun& r, Player& p, SysopTerminal* sysop, std::mt19937& rng,
+            const std::function<bool()>& attach) {
   auto fail = [&](const std::string& what) {
     r.failure = what + "\n" + p.Describe();
     return false;
@@ -155,6 +169,7 @@ bool PlayTo(HangupRun& r, Player& p, SysopTerminal* sysop, std::mt19937& rng) {
   if (!step("\x1b[24;80R", View::Title)) return false;
   if (r.moment == Moment::Title) return true;
   if (!step(" ", View::Menu)) return false;
+  if (attach && !attach()) return fail("the sysop console did not come up");
   switch (r.moment) {
     case Moment::Menu:
     case Moment::LineReset:
@@ -166,8 +181,15 @@ bool PlayTo(HangupRun& r, Player& p, SysopTerminal* sysop, std::mt19937& rng) {
     case Moment::Closing:
       return step("Q", View::PressEnter) && step("\r", View::Closing);
     case Moment::Chat:
+    case Moment::ConsoleChat:
       sysop->PressF10();
       if (!p.WaitForView(View::Chat, 10000)) return fail("the sysop's F10 brought no chat");
+      return true;
+    case Moment::ConsoleMenu:
+      return true;
+    case Moment::ConsoleShell:
+      sysop->PressF5();
+      if (!p.WaitForText("exited to DOS", 10000)) return fail("the console's F5 brought no shell");
       return true;
     default:
       break;
@@ -209,6 +231,9 @@ void PlayCall(HangupRun& r, const std::string& dataDir) {
   bbs.AddNode(1, drop, "Hank Upton", 60, 4);
   LineEnd end(r.line);
   std::unique_ptr<SysopTerminal> sysop;
+  const bool consoleRun = r.moment == Moment::ConsoleMenu || r.moment == Moment::ConsoleChat ||
+                          r.moment == Moment::ConsoleShell;
+  if (consoleRun) sysop = std::make_unique<SysopTerminal>();
   DoorProcess::Setup setup = end.DoorSetup(GRHUNT_BINARY, BbsDir::ConfigName(1),
                                            r.moment == Moment::Chat ? "tty" : "none");
   if (r.moment == Moment::Chat) {
@@ -226,7 +251,28 @@ void PlayCall(HangupRun& r, const std::string& dataDir) {
   DoorProcess door(bbs.Path(), setup);
   end.DoorStarted();
   Player p(end.CallerFd(), end.Telnet(), r.seed);
-  bool there = PlayTo(r, p, sysop.get(), rng);
+  // The console runs in the door directory on a terminal of its own, once the menu is up.
+  std::unique_ptr<DoorProcess> console;
+  std::function<bool()> attach;
+  if (consoleRun) {
+    attach = [&] {
+      DoorProcess::Setup cs{GRHUNT_BINARY, {"--attach=1"}};
+      cs.in = cs.out = cs.err = sysop->Slave();
+      cs.controllingTty = sysop->Slave();
+      cs.env = {"TERM=xterm", "LANG=C.UTF-8", "SHELL=/bin/sh"};
+      cs.errorLog = logs.PathOf("console.log");
+      console = std::make_unique<DoorProcess>(bbs.Path(), cs);
+      // Once it draws it has the door's screen (it draws after the greeting); a moment more
+      // for its first keys to be read.
+      for (int64_t until = NowMs() + 10000; NowMs() < until; usleep(20000))
+        if (sysop->Drawn() > 0) {
+          usleep(200000);
+          return true;
+        }
+      return false;
+    };
+  }
+  bool there = PlayTo(r, p, sysop.get(), rng, attach);
   if (there) {
     int waitMs;
     switch (r.moment) {
@@ -280,6 +326,18 @@ void PlayCall(HangupRun& r, const std::string& dataDir) {
     r.exitMs = NowMs() - hungUp;
   }
   if (r.status) r.groupEmpty = door.GroupEmpty();
+  if (console) {
+    // The sysop leaves his shell after the call; the console then shows the closing screen,
+    // says the call ended, gives the terminal back.
+    if (r.moment == Moment::ConsoleShell) sysop->Type("exit\r");
+    auto cs = console->WaitExit(static_cast<int>(kGiveUpMs));
+    if (!cs)
+      r.console = "the console still ran " + std::to_string(kGiveUpMs) + " ms after the door";
+    else if (!WIFEXITED(*cs) || WEXITSTATUS(*cs) != 0)
+      r.console = "the console ended with status " + std::to_string(*cs);
+    else if (!sysop->Restored())
+      r.console = "the console did not restore its terminal";
+  }
   if (!r.status || !WIFEXITED(*r.status) || WEXITSTATUS(*r.status) != 0)
     r.failure += "stderr: " + door.ErrorOutput();
 
@@ -290,6 +348,8 @@ void PlayCall(HangupRun& r, const std::string& dataDir) {
                                        "GRHUNTG.BLT",   "GRHUNT.LCK"};
   for (auto& [path, contents] : bbs.Snapshot())
     if (!known.count(path)) r.leftovers += path + " was left behind\n";
+  for (const auto& entry : std::filesystem::directory_iterator(bbs.Path()))
+    if (entry.is_socket()) r.leftovers += entry.path().filename().string() + " was left behind\n";
   if (sysop && !sysop->Restored()) r.terminal = "the sysop's terminal settings were not restored";
   if (r.line == LineKind::StdioPty && r.how == HangUp::Sighup) {
     termios after{};
@@ -323,7 +383,8 @@ std::vector<HangupRun> AllRuns() {
   add(Moment::LineReset, ways[0]);
   add(Moment::LineReset, ways[2]);
   add(Moment::LineReset, ways[5]);
-  for (int m = 0; m <= static_cast<int>(Moment::Chat); ++m) {
+  for (int m = 0; m <= static_cast<int>(Moment::ConsoleShell); ++m) {
+    if (m == static_cast<int>(Moment::LineReset)) continue;
     for (const Way& w : ways) {
       // The sysop's terminal and a caller on stdin/stdout cannot share the door's terminal.
       if (m == static_cast<int>(Moment::Chat) && w.line == LineKind::StdioPty) continue;
@@ -379,6 +440,7 @@ TEST(HangupAnywhere, EveryMomentEveryLineEndsTheRunAtOnceWithTheDropFileWrittenB
     EXPECT_TRUE(r.groupEmpty) << "the door left processes behind";
     EXPECT_EQ(r.leftovers, "");
     EXPECT_EQ(r.terminal, "");
+    EXPECT_EQ(r.console, "");
     maxExit = std::max(maxExit, r.exitMs);
     std::string way = std::string(KindName(r.line)) + ", " + HangUpName(r.how);
     maxByWay[way] = std::max(maxByWay[way], r.exitMs);

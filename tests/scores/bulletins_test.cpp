@@ -116,6 +116,26 @@ TEST_F(ScoresTest, AnsiNameThatIsThePlainNameKeepsThePlainBulletin) {
   EXPECT_EQ(plain[0], Sp(28) + "Gearhunt Top Ten Scores");
 }
 
+// A bulletin named as the score file itself (in another case, with a ./ before it, or through a
+// link) would replace the list it was made from: the scores stay and a second game still counts.
+TEST_F(ScoresTest, BulletinNamedAsTheScoreFileLeavesTheScores) {
+  std::filesystem::create_symlink("GRHUNT.BUL", dir_ / "LINK.BLT");
+  for (const char* name : {"GRHUNT.BUL", "./grhunt.bul", "LINK.BLT"}) {
+    SCOPED_TRACE(name);
+    Write("GRHUNT.BUL", ScoreFile({{900, "Ann Lee"}}, name));
+    s.caller.UserName = "BOB";
+    AddTopTenScore(s, 500);
+    s.caller.UserName = "CAL";
+    AddTopTenScore(s, 700);
+    TopTen list;
+    LoadTopTen(s, list);
+    EXPECT_EQ(list.bulletinName, name);
+    EXPECT_EQ(list.scores[0], 900);
+    EXPECT_EQ(list.scores[1], 700);
+    EXPECT_EQ(list.scores[2], 500);
+  }
+}
+
 TEST_F(ScoresTest, OverlongNameHasNoFillingAndNoBrokenSequence) {
   TopTen list = WorkedExample();
   list.names[0] = std::string(60, 'x');
