@@ -211,21 +211,11 @@ void PrintLocalScreen(const grhunt::LocalConsole& console) {
   }
 }
 
-std::string Upper(const std::string& text) {
-  std::string upper;
-  for (char c : text) upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return upper;
-}
-
-// LOCAL anywhere on the line makes a local run, as start-up reads it.
-bool IsLocalRun(const std::string& commandLine) {
-  return Upper(commandLine).find("LOCAL") != std::string::npos;
-}
-
 bool CallerOnStdio(const grhunt::RunOptions& o, const std::string& commandLine) {
   if (o.port == "stdio") return true;
   if (!o.port.empty()) return false;
-  return Upper(commandLine).find("/FD") != std::string::npos && !IsLocalRun(commandLine);
+  return grhunt::Upper(commandLine).find("/FD") != std::string::npos &&
+         !grhunt::IsLocalRun(commandLine);
 }
 
 // Whether the drop file hands the caller over on standard input/output (DOOR32.SYS from a BBS
@@ -273,14 +263,14 @@ int main(int argc, char** argv) {
   bool check = parsed.options.check;
   bool stdioCaller = CallerOnStdio(parsed.options, parsed.commandLine);
   if (!check && !stdioCaller && parsed.options.console.empty() && parsed.options.port.empty() &&
-      !IsLocalRun(parsed.commandLine))
+      !grhunt::IsLocalRun(parsed.commandLine))
     stdioCaller = DropFileHandsOverStdio(parsed, *clock);
   bool wantTerminal = !check && parsed.options.console != "none" &&
                       (parsed.options.console == "tty" || !stdioCaller);
   grhunt::TerminalConsoleParts parts;
   if (wantTerminal) parts = grhunt::MakeTerminalConsole();
   grhunt::LocalConsole console(std::move(parts.renderer), std::move(parts.keys));
-  if (!check && IsLocalRun(parsed.commandLine) && !console.HasTerminal()) {
+  if (!check && grhunt::IsLocalRun(parsed.commandLine) && !console.HasTerminal()) {
     // A local game is played on the sysop's terminal; without one it would sit unseen until
     // the inactivity limit.
     std::fputs("grhunt: LOCAL plays on this terminal, and there is none (or --console=none)\n",

@@ -55,9 +55,7 @@ void DrawLine(Session& s, DrawLineOptions& line) {
   length = std::max<int16_t>(length, 2);
   row = std::clamp<int16_t>(row, 1, 22);
   col = std::clamp<int16_t>(col, 1, 80);
-  std::string direction = line.direction;
-  for (char& c : direction)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  const std::string direction = Upper(line.direction);
   const ScreenModel& screen = s.console.Model();
 
   if (direction == "H") {

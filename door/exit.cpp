@@ -23,17 +23,37 @@ struct ErrorText {
 };
 
 constexpr ErrorText kErrorTable[] = {
-    {1, "NEXT without FOR"},    {2, "Syntax Error"},           {3, "RETURN without GOSUB"},
-    {4, "Out of DATA"},         {5, "Illegal Function Call"},  {6, "Overflow"},
-    {7, "Out of Memory"},       {9, "Subscript out of range"}, {10, "Duplicate Definition"},
-    {11, "Division by Zero"},   {13, "Type Mismatch"},         {14, "Out of String Space"},
-    {24, "Device Timeout"},     {26, "FOR without NEXT"},      {29, "WHILE without WEND"},
-    {30, "WEND without WHILE"}, {50, "FIELD overflow"},        {52, "Bad File Number"},
-    {53, "File not found"},     {54, "Bad File Mode"},         {55, "File already OPEN"},
-    {57, "Device I/O Error"},   {58, "File Already Exists"},   {61, "Disk Full"},
-    {62, "Input Past End"},     {63, "Bad record number"},     {64, "Bad file name"},
-    {68, "Device unavailable"}, {70, "Permission denied"},     {75, "Path/File access error"},
-    {76, "Path not found"},
+    {error::kNextWithoutFor, "NEXT without FOR"},
+    {error::kSyntaxError, "Syntax Error"},
+    {error::kReturnWithoutGosub, "RETURN without GOSUB"},
+    {error::kOutOfData, "Out of DATA"},
+    {error::kIllegalFunctionCall, "Illegal Function Call"},
+    {error::kOverflow, "Overflow"},
+    {error::kOutOfMemory, "Out of Memory"},
+    {error::kSubscriptOutOfRange, "Subscript out of range"},
+    {error::kDuplicateDefinition, "Duplicate Definition"},
+    {error::kDivisionByZero, "Division by Zero"},
+    {error::kTypeMismatch, "Type Mismatch"},
+    {error::kOutOfStringSpace, "Out of String Space"},
+    {error::kDeviceTimeout, "Device Timeout"},
+    {error::kForWithoutNext, "FOR without NEXT"},
+    {error::kWhileWithoutWend, "WHILE without WEND"},
+    {error::kWendWithoutWhile, "WEND without WHILE"},
+    {error::kFieldOverflow, "FIELD overflow"},
+    {error::kBadFileNumber, "Bad File Number"},
+    {error::kFileNotFound, "File not found"},
+    {error::kBadFileMode, "Bad File Mode"},
+    {error::kFileAlreadyOpen, "File already OPEN"},
+    {error::kDeviceIo, "Device I/O Error"},
+    {error::kFileAlreadyExists, "File Already Exists"},
+    {error::kDiskFull, "Disk Full"},
+    {error::kInputPastEnd, "Input Past End"},
+    {error::kBadRecordNumber, "Bad record number"},
+    {error::kBadFileName, "Bad file name"},
+    {error::kDeviceUnavailable, "Device unavailable"},
+    {error::kPermissionDenied, "Permission denied"},
+    {error::kPathFileAccess, "Path/File access error"},
+    {error::kPathNotFound, "Path not found"},
 };
 
 // A number as the log writes it: a blank in place of the plus sign, and a blank after.
@@ -93,11 +113,11 @@ int16_t ExceptionErrorCode(std::exception_ptr e) {
   try {
     std::rethrow_exception(e);
   } catch (const std::bad_alloc&) {
-    return 7;
+    return error::kOutOfMemory;
   } catch (const std::system_error&) {
-    return 57;
+    return error::kDeviceIo;
   } catch (...) {
-    return 51;
+    return error::kInternalError;
   }
 }
 
@@ -117,7 +137,7 @@ void DoorExit(Session& s, std::string_view how) {
     EndChat(s);
     StatusLine(s);  // MinutesLeft with the chat's minutes given back
   }
-  if (ContainsNoCase(s.door.CommandLine, "LOCAL")) {
+  if (s.door.LocalRun()) {
     s.console.SetColor(15, 0);
     s.console.Write("\r\nReturning you to DOS\r\n");
   } else {

@@ -9,11 +9,6 @@
 
 namespace grhunt::door_internal {
 
-// Blanks only, as the BBS files are trimmed.
-std::string Trim(std::string_view text);
-std::string Upper(std::string_view text);
-bool ContainsNoCase(std::string_view text, std::string_view word);
-
 // Opens the caller's line as start-up does, FOSSIL failure path included. Used again by the
 // idle port reset.
 void OpenCallerPort(Session& s);

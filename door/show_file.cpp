@@ -65,7 +65,7 @@ void ShowFile(Session& s, std::string& fileName, int16_t mode, int16_t noAbort) 
     return;
   }
   std::optional<std::string> contents = ReadWholeFile(s.paths.Resolve(fileName));
-  if (!contents) throw RunTimeError{53, 0};
+  if (!contents) throw RunTimeError{error::kFileNotFound, 0};
 
   LocalConsole& con = s.console;
   con.SetWindow(1, 25);

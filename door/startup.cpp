@@ -14,24 +14,6 @@ using namespace door_internal;
 
 namespace door_internal {
 
-std::string Trim(std::string_view text) {
-  size_t b = text.find_first_not_of(' ');
-  if (b == std::string_view::npos) return {};
-  size_t e = text.find_last_not_of(' ');
-  return std::string(text.substr(b, e - b + 1));
-}
-
-std::string Upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
-}
-
-bool ContainsNoCase(std::string_view text, std::string_view word) {
-  return Upper(text).find(Upper(word)) != std::string::npos;
-}
-
 void OpenCallerPort(Session& s) {
   int16_t irqOrResult = s.door.FossilMode ? 0 : s.door.IrqNumber;
   s.port->PortOpen(s.caller.ComPort, irqOrResult, 0, 0, 0, 3, s.door.FossilMode);
@@ -85,14 +67,14 @@ void OfferConsoles(Session& s) {
 
 void ReadConfiguration(Session& s, const std::string& configPath) {
   std::optional<std::string> text = ReadWholeFile(s.paths.Resolve(configPath));
-  if (!text) throw RunTimeError{53, 0};
+  if (!text) throw RunTimeError{error::kFileNotFound, 0};
   ConfigChannel& cfg = s.door.Config;
   cfg.lines = SplitDosLines(*text);
   cfg.next = 0;
   cfg.open = true;
   if (cfg.lines.size() < 4) {
     cfg.Close();
-    throw RunTimeError{62, 0};
+    throw RunTimeError{error::kInputPastEnd, 0};
   }
   std::string line;
   cfg.ReadLine(line);
@@ -185,7 +167,7 @@ void ReadCommandLineAndConfiguration(Session& s) {
   if (line.find("/FD") != std::string::npos) s.door.FossilMode = true;
   std::string configPath = line.substr(0, line.find(' '));
 
-  if (line.find("LOCAL") != std::string::npos) {
+  if (s.door.LocalRun()) {
     SetLocalModeValues(s);
     return;
   }
@@ -221,7 +203,7 @@ void DoorStartup(Session& s) {
     s.CursorRow = s.CursorCol = 1;
 
     ReadCommandLineAndConfiguration(s);
-    if (!ContainsNoCase(s.door.CommandLine, "LOCAL")) ReadDropFileShown(s);
+    if (!s.door.LocalRun()) ReadDropFileShown(s);
 
     StatusLine(s);
     if (s.options.offerConsoles && !s.caller.LocalMode) OfferConsoles(s);

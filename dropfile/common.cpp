@@ -23,39 +23,7 @@ const DropFileItems& Items(const CallerRecord& c) {
   return items ? *items : kNone;
 }
 
-int16_t OsErrorCode(int err, bool writing) {
-  switch (err) {
-    case ENOENT:
-      // A file we write is created if missing, so ENOENT there means the directory.
-      return writing ? code::kPathNotFound : code::kFileNotFound;
-    case ENOTDIR:
-      return code::kPathNotFound;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-    case ETXTBSY:
-      return code::kPermissionDenied;
-    case ENOSPC:
-    case EFBIG:
-    case EDQUOT:
-      return code::kDiskFull;
-    case EISDIR:
-      return code::kPathFileAccess;
-    case ENAMETOOLONG:
-      return code::kBadFileName;
-    default:
-      return code::kDeviceIo;
-  }
-}
-
 // ---- Text cutting
-
-std::string Trim(std::string_view text) {
-  size_t b = text.find_first_not_of(' ');
-  if (b == std::string_view::npos) return {};
-  size_t e = text.find_last_not_of(' ');
-  return std::string(text.substr(b, e - b + 1));
-}
 
 std::string TrimLeft(std::string_view text) {
   size_t b = text.find_first_not_of(' ');
@@ -65,13 +33,6 @@ std::string TrimLeft(std::string_view text) {
 std::string TrimRight(std::string_view text) {
   size_t e = text.find_last_not_of(' ');
   return e == std::string_view::npos ? std::string() : std::string(text.substr(0, e + 1));
-}
-
-std::string Upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
 }
 
 std::string Mid(std::string_view text, size_t start, size_t length) {
@@ -164,7 +125,7 @@ void DropFileCheck(Session& s, const std::string& path, int32_t location) {
   if (CanRead(Resolved(s, path))) return;
   throw DropFileError{.kind = DropFileError::Kind::Unreadable,
                       .text = "Error reading System File!!",
-                      .code = code::kFileNotFound,
+                      .code = error::kFileNotFound,
                       .location = location};
 }
 
@@ -173,7 +134,7 @@ std::vector<std::string> ReadTextDropFile(Session& s, const std::string& path, s
   DropFileCheck(s, path, location);
   errno = 0;
   std::optional<std::string> data = ReadWholeFile(Resolved(s, path));
-  if (!data) Fail(OsErrorCode(errno, false), location);
+  if (!data) Fail(FileErrorCode(errno, FileStep::Read), location);
   std::vector<std::string> lines = SplitLines(*data, count);
   lines.resize(count);
   if (!keepBlanks)
@@ -184,11 +145,11 @@ std::vector<std::string> ReadTextDropFile(Session& s, const std::string& path, s
 void WriteTextDropFile(Session& s, const std::vector<std::string>& lines, int32_t location) {
   errno = 0;
   if (!WriteFileAtomic(Resolved(s, s.caller.DropFilePath), JoinLines(lines)))
-    Fail(OsErrorCode(errno, true), location);
+    Fail(FileErrorCode(errno, FileStep::Write), location);
 }
 
 void PortItem(CallerRecord& c, std::string_view text, int32_t location) {
-  if (text.size() < 3) Fail(code::kIllegalFunctionCall, location);
+  if (text.size() < 3) Fail(error::kIllegalFunctionCall, location);
   c.ComPort = ToNumber16(text.substr(3));
   if (c.ComPort < 1 || c.ComPort > 15) {
     c.ComPort = 0;

@@ -26,23 +26,11 @@ inline constexpr int32_t kCallInfoWrite = 9917, kDoorSysWrite = 9919, kDorinfoWr
                          kUsersSysWrite285 = 9935;
 }  // namespace loc
 
-// Failure codes of the error table that the drop-file steps raise.
-namespace code {
-inline constexpr int16_t kIllegalFunctionCall = 5, kTypeMismatch = 13, kFileNotFound = 53,
-                         kDeviceIo = 57, kDiskFull = 61, kInputPastEnd = 62, kBadRecordNumber = 63,
-                         kBadFileName = 64, kPermissionDenied = 70, kPathFileAccess = 75,
-                         kPathNotFound = 76;
-}  // namespace code
-
 [[noreturn]] void Fail(int16_t code, int32_t location);
-// The failure code for an errno of a failed open, read or write.
-int16_t OsErrorCode(int err, bool writing);
 
 // ---- Text cutting with BASIC's 1-based positions; out-of-range cuts give what is there.
-std::string Trim(std::string_view text);
 std::string TrimLeft(std::string_view text);
 std::string TrimRight(std::string_view text);
-std::string Upper(std::string_view text);
 std::string Mid(std::string_view text, size_t start, size_t length = std::string::npos);
 std::string Left(std::string_view text, size_t n);
 std::string Right(std::string_view text, size_t n);

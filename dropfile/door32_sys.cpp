@@ -40,10 +40,10 @@ void ReadDoor32Sys(Session& s) {
   DropFileCheck(s, c.DropFilePath, loc::kDoor32Read);
   errno = 0;
   std::optional<std::string> data = ReadWholeFile(Resolved(s, c.DropFilePath));
-  if (!data) Fail(OsErrorCode(errno, false), loc::kDoor32Read);
+  if (!data) Fail(FileErrorCode(errno, FileStep::Read), loc::kDoor32Read);
   std::vector<std::string> lines = SplitLines(*data, kLines);
   if (lines.size() < kLines) {
-    Malformed(code::kInputPastEnd,
+    Malformed(error::kInputPastEnd,
               "DOOR32.SYS has " + std::to_string(lines.size()) + " lines of the 11 it needs");
   }
   for (std::string& l : lines) l = Trim(l);
@@ -56,12 +56,12 @@ void ReadDoor32Sys(Session& s) {
                  {10, "emulation"},    {11, "node"}};
   for (auto n : numbers) {
     if (!IsNumber(line(n.k)))
-      Malformed(code::kTypeMismatch,
+      Malformed(error::kTypeMismatch,
                 "DOOR32.SYS line " + std::to_string(n.k) + ", " + n.what + ", is not a number");
   }
   int16_t commType = ToNumber16(line(1));
   if (commType < kLocal || commType > kTelnet)
-    Malformed(code::kIllegalFunctionCall, "DOOR32.SYS line 1, comm type, is not 0, 1 or 2");
+    Malformed(error::kIllegalFunctionCall, "DOOR32.SYS line 1, comm type, is not 0, 1 or 2");
   int32_t handle = ToNumber32(line(2));
 
   c.ConnectSpeed = c.PortSpeed = line(3);

@@ -31,7 +31,7 @@ void ReadGtuserBbs(Session& s) {
   CallerRecord& c = s.caller;
   c.DropFileKind = 9;
   const std::string line = ReadTextDropFile(s, c.DropFilePath, 1, loc::kGtuserRead)[0];
-  if (line.empty()) Fail(code::kIllegalFunctionCall, loc::kGtuserRead);
+  if (line.empty()) Fail(error::kIllegalFunctionCall, loc::kGtuserRead);
 
   c.SecurityLevel = SecurityFromLetter(static_cast<unsigned char>(line[0]));
 

@@ -167,9 +167,9 @@ void ReadPcboardDat(Session& s, bool kind1) {
   CallerRecord& c = s.caller;
   errno = 0;
   std::optional<std::string> data = ReadWholeFile(Resolved(s, PcboardDatPath(s, kind1)));
-  if (!data) Fail(OsErrorCode(errno, false), loc::kPcboardDatRead);
+  if (!data) Fail(FileErrorCode(errno, FileStep::Read), loc::kPcboardDatRead);
   std::vector<std::string> lines = SplitLines(*data, 119);
-  if (lines.size() < 119) Fail(code::kInputPastEnd, loc::kPcboardDatRead);
+  if (lines.size() < 119) Fail(error::kInputPastEnd, loc::kPcboardDatRead);
   // DOS ignores blanks around a file name; Linux would not.
   Items(c).usersPath = Resolved(s, Trim(lines[28]));
   if (ToNumber16(lines[77]) == -1 && c.SysopNextFlag == " ") c.SysopNextFlag = "X";
@@ -180,14 +180,14 @@ void ReadPcboardDat(Session& s, bool kind1) {
 void ReadUsersRecord(Session& s, int32_t location) {
   CallerRecord& c = s.caller;
   int16_t n = c.UserRecordNumber;
-  if (n < 1) Fail(code::kBadRecordNumber, location);
+  if (n < 1) Fail(error::kBadRecordNumber, location);
   File f(Items(c).usersPath, O_RDONLY);
-  if (!f.ok()) Fail(OsErrorCode(errno, false), location);
+  if (!f.ok()) Fail(FileErrorCode(errno, FileStep::Read), location);
   int64_t offset = int64_t{n - 1} * kUsersLength;
   if (f.Size() < offset + static_cast<int64_t>(kUsersLength))
-    Fail(code::kBadRecordNumber, location);
+    Fail(error::kBadRecordNumber, location);
   if (!f.ReadAt(offset, kUsersLength, Items(c).usersRecord))
-    Fail(errno ? OsErrorCode(errno, false) : code::kInputPastEnd, location);
+    Fail(errno ? FileErrorCode(errno, FileStep::Read) : error::kInputPastEnd, location);
 }
 
 void FromUsersRecord(Session& s, bool kind1) {
@@ -216,12 +216,14 @@ void ReadUsersSysRecord(Session& s) {
   CallerRecord& c = s.caller;
   DropFileItems& p = Items(c);
   File f(Resolved(s, c.DropFilePath), O_RDONLY);
-  if (!f.ok()) Fail(OsErrorCode(errno, false), loc::kUsersSysRead258);
+  if (!f.ok()) Fail(FileErrorCode(errno, FileStep::Read), loc::kUsersSysRead258);
   if (!f.ReadAt(0, kUsersSysShort, p.usersSys))
-    Fail(errno ? OsErrorCode(errno, false) : code::kInputPastEnd, loc::kUsersSysRead258);
+    Fail(errno ? FileErrorCode(errno, FileStep::Read) : error::kInputPastEnd,
+         loc::kUsersSysRead258);
   p.UsersSysVersion = GetInt(p.usersSys, 0);
   if (p.UsersSysVersion >= kUsersSysLongVersion && !f.ReadAt(0, kUsersSysLong, p.usersSys))
-    Fail(errno ? OsErrorCode(errno, false) : code::kInputPastEnd, loc::kUsersSysRead285);
+    Fail(errno ? FileErrorCode(errno, FileStep::Read) : error::kInputPastEnd,
+         loc::kUsersSysRead285);
 }
 
 void FromUsersSys(Session& s) {
@@ -262,10 +264,11 @@ void ReadPcboardSys(Session& s) {
   p.pcboardSysPath = Resolved(s, c.DropFilePath);
   {
     File f(p.pcboardSysPath, O_RDONLY);
-    if (!f.ok()) Fail(OsErrorCode(errno, false), loc::kPcboardSysRead1);
+    if (!f.ok()) Fail(FileErrorCode(errno, FileStep::Read), loc::kPcboardSysRead1);
     // A cut-short record would be padded on write-back with bytes the BBS never wrote.
     if (!f.ReadAt(0, kPcboardSysLength, p.pcboardSys))
-      Fail(errno ? OsErrorCode(errno, false) : code::kInputPastEnd, loc::kPcboardSysRead1);
+      Fail(errno ? FileErrorCode(errno, FileStep::Read) : error::kInputPastEnd,
+           loc::kPcboardSysRead1);
   }
   FromPcboardSys(s, true);
   ReadPcboardDat(s, true);
@@ -282,7 +285,8 @@ void ReadUsersSys(Session& s) {
       Resolved(s, path.substr(0, path.size() - std::min<size_t>(9, path.size())) + "PCBOARD.SYS");
   {
     File f(p.pcboardSysPath, O_RDONLY);
-    if (!f.ok() && errno != ENOENT) Fail(OsErrorCode(errno, false), loc::kPcboardSysRead2);
+    if (!f.ok() && errno != ENOENT)
+      Fail(FileErrorCode(errno, FileStep::Read), loc::kPcboardSysRead2);
     if (!f.ok() || !f.ReadAt(0, kPcboardSysLength, p.pcboardSys)) ShortPcboardSys();
   }
   FromPcboardSys(s, false);
@@ -305,11 +309,11 @@ void WritePcboard(Session& s) {
   // Everything is checked and every file opened before the first byte is written, so a
   // failure leaves all of them as they were.
   if (c.SecurityLevel < 0 || c.SecurityLevel > 255 || c.PageLength < 0 || c.PageLength > 255)
-    Fail(code::kIllegalFunctionCall, locUsers);
-  if (p.usersRecord.size() != kUsersLength) Fail(code::kIllegalFunctionCall, locUsers);
-  if (p.pcboardSys.size() != kPcboardSysLength) Fail(code::kIllegalFunctionCall, locSys);
+    Fail(error::kIllegalFunctionCall, locUsers);
+  if (p.usersRecord.size() != kUsersLength) Fail(error::kIllegalFunctionCall, locUsers);
+  if (p.pcboardSys.size() != kPcboardSysLength) Fail(error::kIllegalFunctionCall, locSys);
   if (!kind1 && p.usersSys.size() != (longForm ? kUsersSysLong : kUsersSysShort))
-    Fail(code::kIllegalFunctionCall, locUsersSys);
+    Fail(error::kIllegalFunctionCall, locUsersSys);
 
   std::string users = p.usersRecord;
   PutText(users, 25, 24, c.City);
@@ -357,20 +361,21 @@ void WritePcboard(Session& s) {
   }
 
   File usersFile(p.usersPath, O_RDWR);
-  if (!usersFile.ok()) Fail(OsErrorCode(errno, false), locUsers);
+  if (!usersFile.ok()) Fail(FileErrorCode(errno, FileStep::Read), locUsers);
   const int64_t usersOffset = int64_t{c.UserRecordNumber - 1} * kUsersLength;
   if (c.UserRecordNumber < 1 || usersFile.Size() < usersOffset + static_cast<int64_t>(kUsersLength))
-    Fail(code::kBadRecordNumber, locUsers);
+    Fail(error::kBadRecordNumber, locUsers);
   File sysFile(p.pcboardSysPath, O_RDWR);
-  if (!sysFile.ok()) Fail(OsErrorCode(errno, false), locSys);
+  if (!sysFile.ok()) Fail(FileErrorCode(errno, FileStep::Read), locSys);
   std::optional<File> usersSysFile;
   if (!kind1) {
     usersSysFile.emplace(Resolved(s, c.DropFilePath), O_RDWR);
-    if (!usersSysFile->ok()) Fail(OsErrorCode(errno, false), locUsersSys);
+    if (!usersSysFile->ok()) Fail(FileErrorCode(errno, FileStep::Read), locUsersSys);
   }
 
   auto put = [](File& f, int64_t offset, const std::string& bytes, int32_t location) {
-    if (!f.WriteAt(offset, bytes) || !f.Close()) Fail(OsErrorCode(errno, true), location);
+    if (!f.WriteAt(offset, bytes) || !f.Close())
+      Fail(FileErrorCode(errno, FileStep::Write), location);
   };
   put(usersFile, usersOffset, users, locUsers);
   put(sysFile, 0, sys, locSys);

@@ -17,18 +17,12 @@ using namespace grhunt;
 constexpr uint8_t kLowerCaseName = 1;   // the file on disk is door.cfg
 constexpr uint8_t kPcbEnvironment = 2;  // PCBDRIVE, PCBDIR, PCBNODE, WCNODEID and IRQ set
 
-std::string Upper(std::string t) {
-  for (char& c : t)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return t;
-}
-
 // The file start-up would open for this command line, or "" when it opens none. A fuzzed name
 // must not lead the door to a device or a file outside the scratch directory.
 std::string ConfigPathOf(std::string line) {
   line = Upper(line);
   line.erase(0, std::min(line.find_first_not_of(' '), line.size()));
-  if (line.find("LOCAL") != std::string::npos) return {};
+  if (IsLocalRun(line)) return {};
   std::string path = line.substr(0, line.find(' '));
   size_t b = path.find_first_not_of(' ');
   return b == std::string::npos ? std::string() : path.substr(b);

@@ -48,12 +48,6 @@ std::string Lower(std::string t) {
   return t;
 }
 
-std::string Upper(std::string t) {
-  for (char& c : t)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return t;
-}
-
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
   std::string cur;

@@ -113,10 +113,7 @@ void Show(fake::FakePlatform& p, const fake::FakeLine& line, const char* end) {
 void CheckWriteBack(const fuzz::ScratchDir& dir, int16_t minutesAtStart) {
   fake::FakePlatform p;
   Session s(p.clock, p.console, p.line);
-  std::string path = dir.PathOf("DOOR.SYS");
-  for (char& c : path)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  s.caller.DropFilePath = path;
+  s.caller.DropFilePath = Upper(dir.PathOf("DOOR.SYS"));
   try {
     ReadDropFile(s);
   } catch (...) {

@@ -15,10 +15,7 @@ namespace {
 }
 
 bool IsLocalSpeed(const std::string& speed) {
-  std::string upper = speed;
-  for (char& c : upper)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return upper == "LOCAL";
+  return Upper(speed) == "LOCAL";
 }
 
 bool IsBlank(const std::string& line) {

@@ -89,10 +89,7 @@ std::string ReadKey(Game& g, int32_t waitSeconds, KeyEnd end, int16_t promptRow,
                   .autoReturn = end == KeyEnd::OneKey,
                   .promptRow = promptRow,
                   .promptCol = promptCol});
-  std::string answer = g.s.door.InputText;
-  for (char& c : answer)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return answer;
+  return Upper(g.s.door.InputText);
 }
 
 int KeyDigit(std::string_view answer) {

@@ -55,7 +55,7 @@ Screen MainMenu(Game& g) {
 void ShowInstructions(Game& g) {
   Session& s = g.s;
   std::optional<std::string> text = ReadWholeFile(s.paths.Resolve("instruct.dat"));
-  if (!text) throw RunTimeError{53, 0};
+  if (!text) throw RunTimeError{error::kFileNotFound, 0};
   std::vector<std::string> lines = SplitDosLines(*text);
   const std::string blank(54, ' ');
   size_t next = 0;

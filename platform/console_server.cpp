@@ -40,12 +40,11 @@ constexpr int kEndGraceMs = 200;
 
 // ---- The socket's removal on fatal signals and at exit
 
-constexpr int kFatalSignals[] = {SIGINT, SIGTERM, SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE};
-constexpr size_t kSignalCount = sizeof kFatalSignals / sizeof kFatalSignals[0];
 char g_socketPath[PATH_MAX] = {};
 volatile sig_atomic_t g_socketArmed = 0;
-struct sigaction g_previous[kSignalCount];
+int g_fatalSignalHandle = -1;  // RemoveSocketFile, registered while a socket is armed
 
+// Also run by the fatal-signal handler.
 void RemoveSocketFile() {
   if (g_socketArmed) {
     g_socketArmed = 0;
@@ -53,42 +52,18 @@ void RemoveSocketFile() {
   }
 }
 
-void RemoveOnSignal(int sig, siginfo_t* info, void*) {
-  RemoveSocketFile();
-  for (size_t i = 0; i < kSignalCount; ++i)
-    if (kFatalSignals[i] == sig) sigaction(sig, &g_previous[i], nullptr);
-  // A sent signal is sent again for its own course; a fault happens again on return.
-  if (!info || info->si_code <= 0) raise(sig);
-}
-
 void ArmRemoval(const std::string& path) {
   std::strncpy(g_socketPath, path.c_str(), sizeof g_socketPath - 1);
   g_socketArmed = 1;
-  struct sigaction sa {};
-  sa.sa_sigaction = RemoveOnSignal;
-  sigemptyset(&sa.sa_mask);
-  sa.sa_flags = SA_SIGINFO;
-  for (size_t i = 0; i < kSignalCount; ++i) {
-    struct sigaction before {};
-    sigaction(kFatalSignals[i], nullptr, &before);
-    if (!(before.sa_flags & SA_SIGINFO) && before.sa_handler == SIG_IGN) continue;
-    // Armed already (a second server in one process): what came before stays the course.
-    if ((before.sa_flags & SA_SIGINFO) && before.sa_sigaction == RemoveOnSignal) continue;
-    g_previous[i] = before;
-    sigaction(kFatalSignals[i], &sa, nullptr);
-  }
+  if (g_fatalSignalHandle < 0) g_fatalSignalHandle = RememberForFatalSignal(RemoveSocketFile);
   static bool atExit = false;
   if (!atExit) atExit = std::atexit(RemoveSocketFile) == 0;
 }
 
 void DisarmRemoval() {
   RemoveSocketFile();
-  for (size_t i = 0; i < kSignalCount; ++i) {
-    struct sigaction now {};
-    sigaction(kFatalSignals[i], nullptr, &now);
-    if ((now.sa_flags & SA_SIGINFO) && now.sa_sigaction == RemoveOnSignal)
-      sigaction(kFatalSignals[i], &g_previous[i], nullptr);
-  }
+  ForgetForFatalSignal(g_fatalSignalHandle);
+  g_fatalSignalHandle = -1;
 }
 
 std::string UserName(uid_t uid) {

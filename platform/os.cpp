@@ -213,11 +213,14 @@ std::atomic<bool> g_hangup{false};
 int g_hangupPipe[2] = {-1, -1};
 
 void OnHangup(int) {
+  // The interrupted code may be about to read errno.
+  int saved = errno;
   g_hangup.store(true);
   if (g_hangupPipe[1] >= 0) {
     char b = 1;
     [[maybe_unused]] ssize_t n = write(g_hangupPipe[1], &b, 1);
   }
+  errno = saved;
 }
 
 }  // namespace

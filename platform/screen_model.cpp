@@ -6,13 +6,6 @@
 
 namespace grhunt {
 
-namespace {
-
-// ANSI colour order (black, red, green, yellow, blue, magenta, cyan, white) to PC colours.
-constexpr uint8_t kAnsiToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
-}  // namespace
-
 ScreenModel::ScreenModel() {
   for (auto& row : cells_) row.fill(Cell{' ', 0x07});
 }
@@ -81,6 +74,23 @@ void ScreenModel::ClearWindow() {
   ++version_;
 }
 
+void ScreenModel::CarriageReturn() {
+  col_ = 1;
+  pendingWrap_ = false;
+  ++version_;
+}
+
+void ScreenModel::Backspace() {
+  if (col_ > 1) --col_;
+  pendingWrap_ = false;
+  ++version_;
+}
+
+void ScreenModel::ClearScreen() {
+  for (auto& row : cells_) row.fill(Cell{' ', attr_});
+  Locate(1, 1);
+}
+
 void ScreenModel::ClearToEol() {
   for (int c = col_; c <= kScreenCols; ++c) cells_[row_ - 1][c - 1] = Cell{' ', attr_};
   ++version_;
@@ -95,123 +105,215 @@ std::array<uint16_t, kScreenRows * kScreenCols> ScreenModel::Save() const {
   return out;
 }
 
-void AnsiInterpreter::Write(std::string_view bytes) {
-  for (char c : bytes) Byte(static_cast<uint8_t>(c));
+// ---------------------------------------------------------------------------------------------
+// The interpreter: what a byte does in each state, then what each control and each sequence
+// does to the model. It changes the model only through the model's own operations.
+
+namespace {
+
+enum class Action : uint8_t {
+  Print,      // the byte is a glyph
+  Execute,    // a control of the ground state
+  Escape,     // ESC: a sequence may follow
+  StartCsi,   // ESC [
+  Reground,   // not a sequence we know: the escape is dropped and the byte taken afresh
+  Digit,      // a digit of the current parameter
+  Separator,  // ";": the next parameter
+  Ignore,     // private markers and intermediates
+  Dispatch,   // the final byte of a control sequence
+  Cancel,     // anything else ends the sequence unseen
+};
+
+// Rules of one state, the first that covers the byte wins.
+struct Rule {
+  uint8_t first, last;
+  Action action;
+};
+
+constexpr Rule kGroundRules[] = {
+    {27, 27, Action::Escape},
+    {8, 10, Action::Execute},
+    {12, 13, Action::Execute},
+    {0, 255, Action::Print},
+};
+constexpr Rule kEscapeRules[] = {
+    {'[', '[', Action::StartCsi},
+    {0, 255, Action::Reground},
+};
+constexpr Rule kCsiRules[] = {
+    {'0', '9', Action::Digit},      {';', ';', Action::Separator}, {0x20, 0x3F, Action::Ignore},
+    {0x40, 0x7E, Action::Dispatch}, {0, 255, Action::Cancel},
+};
+
+// The rules of a state as one action per byte.
+using ByteActions = std::array<Action, 256>;
+template <size_t N>
+constexpr ByteActions PerByte(const Rule (&rules)[N]) {
+  ByteActions table{};
+  for (int b = 0; b < 256; ++b) {
+    table[b] = Action::Cancel;
+    for (const Rule& r : rules) {
+      if (b >= r.first && b <= r.last) {
+        table[b] = r.action;
+        break;
+      }
+    }
+  }
+  return table;
+}
+constexpr ByteActions kGround = PerByte(kGroundRules), kEscape = PerByte(kEscapeRules),
+                      kCsi = PerByte(kCsiRules);
+
+void Tab(ScreenModel& m) {
+  for (int n = 8 - (m.Col() - 1) % 8; n > 0; --n) m.WriteGlyph(' ');
 }
 
-void AnsiInterpreter::Byte(uint8_t b) {
-  switch (state_) {
-    case State::Ground:
-      switch (b) {
-        case 27:
-          state_ = State::Escape;
-          return;
-        case 13:
-          model_.col_ = 1;
-          model_.pendingWrap_ = false;
-          ++model_.version_;
-          return;
-        case 10:
-          model_.LineFeed();
-          return;
-        case 8:
-          if (model_.col_ > 1) --model_.col_;
-          model_.pendingWrap_ = false;
-          ++model_.version_;
-          return;
-        case 9:
-          for (int n = 8 - (model_.col_ - 1) % 8; n > 0; --n) model_.WriteGlyph(' ');
-          return;
-        case 12:
-          model_.ClearWindow();
-          return;
-        default:
+// The controls the ground state obeys; every other byte is a glyph.
+constexpr struct {
+  uint8_t byte;
+  void (*run)(ScreenModel&);
+} kControls[] = {
+    {8, [](ScreenModel& m) { m.Backspace(); }},       {9, Tab},
+    {10, [](ScreenModel& m) { m.LineFeed(); }},       {12, [](ScreenModel& m) { m.ClearWindow(); }},
+    {13, [](ScreenModel& m) { m.CarriageReturn(); }},
+};
+
+// ANSI colour order (black, red, green, yellow, blue, magenta, cyan, white) to PC colours.
+constexpr uint8_t kAnsiToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+// One control sequence with its parameters (-1 where one was left out).
+struct Sequence {
+  ScreenModel& m;
+  const std::vector<int>& params;
+  int& savedRow;
+  int& savedCol;
+  int Param(size_t i, int def) const {
+    return i < params.size() && params[i] >= 0 ? params[i] : def;
+  }
+  // A count: left out or 0 means 1.
+  int Count() const { return std::max(1, Param(0, 1)); }
+};
+
+void Position(Sequence& q) {
+  q.m.Locate(std::max(1, q.Param(0, 1)), std::max(1, q.Param(1, 1)));
+}
+void Up(Sequence& q) {
+  q.m.Locate(std::max(q.m.WindowTop(), q.m.Row() - q.Count()), q.m.Col());
+}
+void Down(Sequence& q) {
+  q.m.Locate(std::min(q.m.WindowBottom(), q.m.Row() + q.Count()), q.m.Col());
+}
+void Right(Sequence& q) {
+  q.m.Locate(q.m.Row(), std::min(kScreenCols, q.m.Col() + q.Count()));
+}
+void Left(Sequence& q) {
+  q.m.Locate(q.m.Row(), std::max(1, q.m.Col() - q.Count()));
+}
+void Save(Sequence& q) {
+  q.savedRow = q.m.Row();
+  q.savedCol = q.m.Col();
+}
+void Restore(Sequence& q) {
+  q.m.Locate(q.savedRow, q.savedCol);
+}
+void EraseDisplay(Sequence& q) {
+  if (q.Param(0, 0) == 2) q.m.ClearScreen();
+}
+void EraseLine(Sequence& q) {
+  if (q.Param(0, 0) == 0) q.m.ClearToEol();
+}
+void Rendition(Sequence& q) {
+  uint8_t attr = q.m.Attr();
+  for (int p : q.params) {
+    p = std::max(p, 0);
+    if (p == 0)
+      attr = 0x07;
+    else if (p == 1)
+      attr |= 0x08;
+    else if (p == 5)
+      attr |= 0x80;
+    else if (p >= 30 && p <= 37)
+      attr = static_cast<uint8_t>((attr & 0xF8) | kAnsiToPc[p - 30]);
+    else if (p >= 40 && p <= 47)
+      attr = static_cast<uint8_t>((attr & 0x8F) | (kAnsiToPc[p - 40] << 4));
+  }
+  q.m.SetAttr(attr);
+}
+
+// The sequences the door sends, by final byte; any other final is ignored.
+constexpr struct {
+  uint8_t final;
+  void (*run)(Sequence&);
+} kSequences[] = {
+    {'f', Position},     {'H', Position},  {'A', Up},        {'B', Down},
+    {'C', Right},        {'D', Left},      {'s', Save},      {'u', Restore},
+    {'J', EraseDisplay}, {'K', EraseLine}, {'m', Rendition},
+};
+
+// The same by byte, for a lookup per sequence.
+constexpr auto kByFinal = [] {
+  std::array<void (*)(Sequence&), 256> table{};
+  for (const auto& seq : kSequences) table[seq.final] = seq.run;
+  return table;
+}();
+
+}  // namespace
+
+void AnsiInterpreter::Write(std::string_view bytes) {
+  for (char c : bytes) {
+    auto b = static_cast<uint8_t>(c);
+    // One pass per byte; a byte that ends an unknown escape is taken again in the ground state.
+    for (bool again = true; again;) {
+      again = false;
+      const ByteActions& actions = state_ == State::Ground   ? kGround
+                                   : state_ == State::Escape ? kEscape
+                                                             : kCsi;
+      switch (actions[b]) {
+        case Action::Print:
           model_.WriteGlyph(b);
-          return;
+          break;
+        case Action::Execute:
+          for (const auto& control : kControls)
+            if (control.byte == b) control.run(model_);
+          break;
+        case Action::Escape:
+          state_ = State::Escape;
+          break;
+        case Action::StartCsi:
+          state_ = State::Csi;
+          params_.assign(1, -1);
+          break;
+        case Action::Reground:
+          state_ = State::Ground;
+          again = true;
+          break;
+        case Action::Digit: {
+          int& p = params_.back();
+          p = std::min((p < 0 ? 0 : p) * 10 + (b - '0'), 9999);
+          break;
+        }
+        case Action::Separator:
+          if (params_.size() < 16) params_.push_back(-1);
+          break;
+        case Action::Ignore:
+          break;
+        case Action::Dispatch:
+          state_ = State::Ground;
+          Dispatch(b);
+          break;
+        case Action::Cancel:
+          state_ = State::Ground;
+          break;
       }
-    case State::Escape:
-      if (b == '[') {
-        state_ = State::Csi;
-        params_.assign(1, -1);
-        return;
-      }
-      // Not a sequence we know: the escape is dropped and the byte is shown.
-      state_ = State::Ground;
-      Byte(b);
-      return;
-    case State::Csi:
-      if (b >= '0' && b <= '9') {
-        int& p = params_.back();
-        p = (p < 0 ? 0 : p) * 10 + (b - '0');
-        if (p > 9999) p = 9999;
-        return;
-      }
-      if (b == ';') {
-        if (params_.size() < 16) params_.push_back(-1);
-        return;
-      }
-      if (b >= 0x20 && b <= 0x3F) return;  // private markers and intermediates: ignored
-      state_ = State::Ground;
-      if (b >= 0x40 && b <= 0x7E) Dispatch(b);
-      return;
+    }
   }
 }
 
-void AnsiInterpreter::Dispatch(uint8_t final) {
-  auto param = [&](size_t i, int def) {
-    return i < params_.size() && params_[i] >= 0 ? params_[i] : def;
-  };
-  ScreenModel& m = model_;
-  switch (final) {
-    case 'f':
-    case 'H':
-      m.Locate(std::max(1, param(0, 1)), std::max(1, param(1, 1)));
-      return;
-    case 'A':
-      m.Locate(std::max(m.top_, m.row_ - std::max(1, param(0, 1))), m.col_);
-      return;
-    case 'B':
-      m.Locate(std::min(m.bottom_, m.row_ + std::max(1, param(0, 1))), m.col_);
-      return;
-    case 'C':
-      m.Locate(m.row_, std::min(kScreenCols, m.col_ + std::max(1, param(0, 1))));
-      return;
-    case 'D':
-      m.Locate(m.row_, std::max(1, m.col_ - std::max(1, param(0, 1))));
-      return;
-    case 's':
-      savedRow_ = m.row_;
-      savedCol_ = m.col_;
-      return;
-    case 'u':
-      m.Locate(savedRow_, savedCol_);
-      return;
-    case 'J':
-      if (param(0, 0) == 2) {
-        for (auto& row : m.cells_) row.fill(Cell{' ', m.attr_});
-        m.Locate(1, 1);
-      }
-      return;
-    case 'K':
-      if (param(0, 0) == 0) m.ClearToEol();
-      return;
-    case 'm':
-      for (size_t i = 0; i < params_.size(); ++i) {
-        int p = params_[i] < 0 ? 0 : params_[i];
-        if (p == 0)
-          m.attr_ = 0x07;
-        else if (p == 1)
-          m.attr_ |= 0x08;
-        else if (p == 5)
-          m.attr_ |= 0x80;
-        else if (p >= 30 && p <= 37)
-          m.attr_ = static_cast<uint8_t>((m.attr_ & 0xF8) | kAnsiToPc[p - 30]);
-        else if (p >= 40 && p <= 47)
-          m.attr_ = static_cast<uint8_t>((m.attr_ & 0x8F) | (kAnsiToPc[p - 40] << 4));
-      }
-      return;
-    default:
-      return;
+// Kept out of the byte loop, so that a byte inside a sequence costs little.
+[[gnu::noinline]] void AnsiInterpreter::Dispatch(uint8_t final) {
+  if (auto run = kByFinal[final]) {
+    Sequence q{model_, params_, savedRow_, savedCol_};
+    run(q);
   }
 }
 

@@ -2,8 +2,8 @@
 // keyboard as PC key codes. The key decoder is a pure function beside the I/O.
 //
 // The terminal is given back on every way out: the parts' destructors end curses, std::atexit
-// covers exit() with the parts still alive, and fatal signals write the terminal's saved reset
-// sequences and put back the saved line settings before the signal takes its default course.
+// covers exit() with the parts still alive, and on a fatal signal the door's one set of handlers
+// writes the terminal's saved reset sequences and puts back the saved line settings.
 #include <curses.h>
 #include <fcntl.h>
 #include <langinfo.h>
@@ -211,9 +211,6 @@ DecodedKey DecodeTerminalKey(std::span<const TerminalKey> keys) {
 
 namespace {
 
-constexpr int kFatalSignals[] = {SIGINT, SIGTERM, SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE};
-constexpr size_t kSignalCount = sizeof kFatalSignals / sizeof kFatalSignals[0];
-
 // What a signal handler needs to give the terminal back; written before it is armed.
 struct SignalRestore {
   int inFd = -1, outFd = -1;
@@ -224,30 +221,22 @@ struct SignalRestore {
 };
 SignalRestore g_restore;
 volatile sig_atomic_t g_armed = 0;
-// What each signal did before curses came: put back when the terminal is given back, and the
-// course a caught signal takes after the terminal is restored.
-struct sigaction g_before[kSignalCount];
-bool g_caught[kSignalCount] = {};
+int g_fatalSignalHandle = -1;  // the restore below, registered while a terminal is open
 
-void RestoreFromSignal(int sig, siginfo_t* info, void*) {
-  if (g_armed) {
-    g_armed = 0;
-    const char* p = g_restore.reset;
-    size_t left = g_restore.resetLength;
-    while (left > 0) {
-      ssize_t n = write(g_restore.outFd, p, left);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      p += n;
-      left -= static_cast<size_t>(n);
-    }
-    if (g_restore.haveSaved) tcsetattr(g_restore.inFd, TCSANOW, &g_restore.saved);
+// Runs inside the fatal-signal handler.
+void RestoreFromSignal() {
+  if (!g_armed) return;
+  g_armed = 0;
+  const char* p = g_restore.reset;
+  size_t left = g_restore.resetLength;
+  while (left > 0) {
+    ssize_t n = write(g_restore.outFd, p, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    p += n;
+    left -= static_cast<size_t>(n);
   }
-  for (size_t i = 0; i < kSignalCount; ++i)
-    if (kFatalSignals[i] == sig) sigaction(sig, &g_before[i], nullptr);
-  // A signal that was sent is sent again, to take effect once this handler returns; a fault
-  // (si_code > 0) happens again by itself when the faulting instruction is retried.
-  if (!info || info->si_code <= 0) raise(sig);
+  if (g_restore.haveSaved) tcsetattr(g_restore.inFd, TCSANOW, &g_restore.saved);
 }
 
 // Terminfo strings may carry padding ("$<5>") meant for tputs; a raw write must drop it.
@@ -347,10 +336,9 @@ std::shared_ptr<Terminal> Terminal::Open() {
 
   termios saved{};
   bool haveSaved = tcgetattr(inFd, &saved) == 0;
-  // Read before curses installs its own handlers for SIGINT and SIGTERM, which are not safe in
-  // a signal handler.
-  struct sigaction before[kSignalCount];
-  for (size_t i = 0; i < kSignalCount; ++i) sigaction(kFatalSignals[i], nullptr, &before[i]);
+  // Before curses, which would otherwise put its own handlers for SIGINT and SIGTERM there;
+  // they are not safe in a signal handler.
+  InstallFatalSignalHandlers();
 
   SCREEN* screen = newterm(nullptr, stdout, stdin);
   if (!screen) return nullptr;
@@ -401,17 +389,7 @@ std::shared_ptr<Terminal> Terminal::Open() {
   g_restore.haveSaved = haveSaved;
   for (const char* cap : {"sgr0", "cnorm", "rmkx", "rmcup"}) AppendCapability(cap);
 
-  struct sigaction sa {};
-  sa.sa_sigaction = RestoreFromSignal;
-  sigemptyset(&sa.sa_mask);
-  sa.sa_flags = SA_SIGINFO;
-  for (size_t i = 0; i < kSignalCount; ++i) {
-    g_before[i] = before[i];
-    // An ignored signal stays ignored; a crash handler already there (a sanitizer's) runs after
-    // ours.
-    g_caught[i] = (before[i].sa_flags & SA_SIGINFO) || before[i].sa_handler != SIG_IGN;
-    if (g_caught[i]) sigaction(kFatalSignals[i], &sa, nullptr);
-  }
+  if (g_fatalSignalHandle < 0) g_fatalSignalHandle = RememberForFatalSignal(RestoreFromSignal);
   static bool atExitRegistered = false;
   if (!atExitRegistered) atExitRegistered = std::atexit(RestoreAtExit) == 0;
 
@@ -437,13 +415,11 @@ void Terminal::Shutdown() {
     // lost", an error) away with it: the sysop gets it once more as plain lines.
     if (alternateScreen && !gone_) LeaveLastScreen();
   }
-  for (size_t i = 0; i < kSignalCount; ++i)
-    if (g_caught[i]) {
-      // Also takes out the handlers curses put there: the saved settings are stale now.
-      sigaction(kFatalSignals[i], &g_before[i], nullptr);
-      g_caught[i] = false;
-    }
-  if (g_open == this) g_open = nullptr;
+  if (g_open == this) {
+    ForgetForFatalSignal(g_fatalSignalHandle);
+    g_fatalSignalHandle = -1;
+    g_open = nullptr;
+  }
 }
 
 void Terminal::LeaveLastScreen() const {
@@ -459,16 +435,7 @@ void Terminal::LeaveLastScreen() const {
     for (int c = 1; c <= kScreenCols; ++c) {
       uint8_t ch = shadow_[(r - 1) * kScreenCols + (c - 1)].ch;
       char32_t u = ch == 0 ? U' ' : Cp437ToUnicode(ch);
-      if (u < 0x80) {
-        row += static_cast<char>(u);
-      } else if (u < 0x800) {
-        row += static_cast<char>(0xC0 | (u >> 6));
-        row += static_cast<char>(0x80 | (u & 0x3F));
-      } else {
-        row += static_cast<char>(0xE0 | (u >> 12));
-        row += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-        row += static_cast<char>(0x80 | (u & 0x3F));
-      }
+      AppendUtf8(row, u);
       if (u != U' ') used = row.size();
     }
     row.resize(used);

@@ -111,7 +111,7 @@ void WriteTopTenFiles(Session& s, const TopTen& list) {
   // goes first: a bulletin that cannot be written must not cost the caller his place.
   const std::string scorePath = s.paths.Resolve(list.fileName);
   WriteWholeFile(scorePath, scoreFile, kLocScoreFile);
-  if (list.bulletinName.empty()) throw RunTimeError{64, kLocPlainBulletin};
+  if (list.bulletinName.empty()) throw RunTimeError{error::kBadFileName, kLocPlainBulletin};
   // A bulletin named as the score file itself would replace the list it was made from: the
   // score file is kept and that bulletin is not written.
   const std::string plainPath = s.paths.Resolve(list.bulletinName);

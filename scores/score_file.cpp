@@ -15,23 +15,20 @@ namespace grhunt {
 namespace scores {
 
 std::string ShortNameFile(const Session& s, std::string_view extension) {
-  std::string_view n = s.settings.DoorShortName;
-  while (!n.empty() && n.front() == ' ') n.remove_prefix(1);
-  while (!n.empty() && n.back() == ' ') n.remove_suffix(1);
-  return std::string(n) + std::string(extension);
+  return Trim(s.settings.DoorShortName) + std::string(extension);
 }
 
 ScoreLock::ScoreLock(const Session& s) {
   std::string path = s.paths.Resolve(ShortNameFile(s, ".LCK"));
   fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
-  if (fd_ < 0) throw RunTimeError{FileErrorCode(errno), kLocLock};
+  if (fd_ < 0) throw RunTimeError{FileErrorCode(errno, FileStep::Write), kLocLock};
   // The holder only reads and rewrites three small files, so waiting here is short; a hang-up
   // signal interrupts the wait and it is taken up again.
   while (flock(fd_, LOCK_EX) != 0) {
     if (errno == EINTR) continue;
     int e = errno;
     close(fd_);
-    throw RunTimeError{FileErrorCode(e), kLocLock};
+    throw RunTimeError{FileErrorCode(e, FileStep::Write), kLocLock};
   }
 }
 
@@ -43,23 +40,10 @@ std::vector<std::string> SplitLines(std::string_view text) {
   return SplitDosLines(text);
 }
 
-int16_t FileErrorCode(int err) {
-  switch (err) {
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:
-      return 61;  // Disk Full
-    case ENOENT:
-    case ENOTDIR:
-      return 76;  // Path not found
-    default:
-      return 75;  // Path/File access error
-  }
-}
-
 void WriteWholeFile(const std::string& path, std::string_view contents, int32_t location) {
-  if (path.empty()) throw RunTimeError{64, location};  // Bad file name
-  if (!WriteFileAtomic(path, contents)) throw RunTimeError{FileErrorCode(errno), location};
+  if (path.empty()) throw RunTimeError{error::kBadFileName, location};
+  if (!WriteFileAtomic(path, contents))
+    throw RunTimeError{FileErrorCode(errno, FileStep::Write), location};
 }
 
 }  // namespace scores
@@ -79,13 +63,6 @@ std::string SafeName(std::string_view name) {
   return out;
 }
 
-std::string Upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
-}
-
 std::string NewScoreFile(const Session& s) {
   // Line 1 uses the short name as set, untrimmed.
   std::string text = s.settings.DoorShortName + ".BLT\r\n";
@@ -102,11 +79,11 @@ void LoadTopTenLocked(Session& s, TopTen& list) {
   std::optional<std::string> text;
   if (CanRead(path)) {
     text = ReadWholeFile(path);
-    if (!text) throw RunTimeError{FileErrorCode(errno), kLocRead};
+    if (!text) throw RunTimeError{FileErrorCode(errno, FileStep::Read), kLocRead};
     if (text->size() < 10) text.reset();
   } else if (FileExists(path)) {
     // There but unreadable: replacing it would throw its list away.
-    throw RunTimeError{75, kLocRead};
+    throw RunTimeError{error::kPathFileAccess, kLocRead};
   }
   if (!text) {
     text = NewScoreFile(s);

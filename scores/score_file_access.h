@@ -39,7 +39,5 @@ std::vector<std::string> SplitLines(std::string_view text);
 
 // Replaces the file whole, or throws RunTimeError with the code that fits errno.
 void WriteWholeFile(const std::string& path, std::string_view contents, int32_t location);
-// The failure code for errno after a failed file step: disk full, path not found, or access.
-int16_t FileErrorCode(int err);
 
 }  // namespace grhunt::scores

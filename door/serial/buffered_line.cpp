@@ -21,8 +21,6 @@ constexpr size_t kReadChunk = 4096;
 // A flush of the input reads at most this much: a caller who floods the line cannot keep the
 // door inside the flush.
 constexpr size_t kFlushLimit = 1 << 20;
-// Failure code of the error table for a line that cannot be used.
-constexpr int16_t kDeviceUnavailable = 68;
 
 bool WouldBlock(int e) {
   return e == EAGAIN || e == EWOULDBLOCK;
@@ -46,7 +44,7 @@ void BufferedLine::PortOpen(int16_t, int16_t& irqOrResult, int16_t dataBits, int
   if (useFossil) {
     irqOrResult = open_ ? kFossilSignature : 0;
   } else if (!open_) {
-    throw RunTimeError{kDeviceUnavailable, 0};
+    throw RunTimeError{error::kDeviceUnavailable, 0};
   }
 }
 

@@ -10,6 +10,8 @@
 #include <iterator>
 #include <mutex>
 
+#include "platform/platform.h"
+
 namespace grhunt::serial {
 
 termios RawSettings(const termios& bbs) {
@@ -54,10 +56,6 @@ struct Remembered {
 Remembered g_slots[4];
 std::mutex g_slotsMutex;  // between threads only; the handlers read fd atomically
 
-constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS,  SIGFPE, SIGILL,
-                                 SIGABRT, SIGTERM, SIGINT, SIGQUIT};
-struct sigaction g_previous[65];
-
 void PutBack(const Remembered& r) {
   int fd = r.fd.load(std::memory_order_acquire);
   if (fd < 0) return;
@@ -72,42 +70,16 @@ void TakeAgain(const Remembered& r) {
   fcntl(fd, F_SETFL, r.flags | O_NONBLOCK);
 }
 
-void OnFatalSignal(int sig, siginfo_t* info, void* context) {
-  int saved = errno;
-  RestoreRemembered();
-  const struct sigaction& prev = g_previous[sig];
-  if ((prev.sa_flags & SA_SIGINFO) && prev.sa_sigaction) {
-    prev.sa_sigaction(sig, info, context);
-  } else if (!(prev.sa_flags & SA_SIGINFO) && prev.sa_handler != SIG_DFL &&
-             prev.sa_handler != SIG_IGN) {
-    prev.sa_handler(sig);
-  } else {
-    signal(sig, SIG_DFL);
-    raise(sig);  // delivered when this handler returns
-    errno = saved;
-    return;
-  }
-  // The earlier handler let the program run on: the line is the door's again.
+void TakeAllAgain() {
   for (const Remembered& r : g_slots) TakeAgain(r);
-  errno = saved;
 }
 
 void InstallOnce() {
   static std::once_flag once;
   std::call_once(once, [] {
     std::atexit(RestoreRemembered);
-    for (int sig : kFatalSignals) {
-      struct sigaction prev {};
-      if (sigaction(sig, nullptr, &prev) != 0 ||
-          (!(prev.sa_flags & SA_SIGINFO) && prev.sa_handler == SIG_IGN))
-        continue;  // an ignored signal does not end the program
-      g_previous[sig] = prev;
-      struct sigaction sa {};
-      sa.sa_sigaction = OnFatalSignal;
-      sa.sa_flags = SA_SIGINFO;
-      sigemptyset(&sa.sa_mask);
-      sigaction(sig, &sa, nullptr);
-    }
+    // Should an earlier handler let the program run on, the line is the door's again.
+    RememberForFatalSignal(RestoreRemembered, TakeAllAgain);
   });
 }
 

@@ -2,13 +2,17 @@
 // when the program dies), and the remote's XOFF holding the output.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
+#include <utmp.h>
 
 #include <cstdlib>
 #include <thread>
+#include <tuple>
 
 #include "door/serial/lines.h"
 #include "platform/platform.h"
@@ -116,6 +120,51 @@ TEST(StdioLineTest, SettingsComeBackWhenTheProgramDies) {
     EXPECT_EQ(after.c_lflag, bbs.c_lflag);
     EXPECT_EQ(after.c_iflag, bbs.c_iflag);
     EXPECT_EQ(after.c_oflag, bbs.c_oflag);
+  }
+}
+
+// A door opens the sysop's terminal before the caller's line. A fatal signal then gives both
+// back: putting one back must not take the other again.
+TEST(StdioLineTest, BothTerminalsComeBackOnASignalWithTheSysopConsoleOpen) {
+  if (access("/usr/share/terminfo/x/xterm-256color", R_OK) != 0 &&
+      access("/lib/terminfo/x/xterm-256color", R_OK) != 0)
+    GTEST_SKIP() << "no xterm-256color terminal description";
+  wiring::Pty sysop, caller;
+  const termios sysopBefore = Settings(sysop.slave), callerBefore = Settings(caller.slave);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    int callerFd = dup(caller.slave);
+    login_tty(dup(sysop.slave));
+    setenv("TERM", "xterm-256color", 1);
+    rlimit noCore{0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
+    TerminalConsoleParts parts = MakeTerminalConsole();
+    if (!parts.renderer) _exit(97);
+    auto line = serial::MakeStdioLine(callerFd, callerFd);
+    int16_t result = 0;
+    line->PortOpen(1, result, 0, 0, 0, 3, false);
+    termios t{};
+    tcgetattr(callerFd, &t);
+    if (t.c_lflag & ICANON) _exit(99);  // raw mode was not set
+    raise(SIGTERM);
+    _exit(98);
+  }
+  // The child's curses output is read off meanwhile, so that it never waits on a full pty.
+  int status = 0;
+  for (int i = 0; i < 1000 && waitpid(child, &status, WNOHANG) != child; ++i) {
+    pollfd p{sysop.master, POLLIN, 0};
+    char buf[4096];
+    if (poll(&p, 1, 10) > 0 && read(sysop.master, buf, sizeof buf) <= 0) usleep(10000);
+  }
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "child status " << status;
+  for (auto [name, fd, before] : {std::tuple{"caller", caller.slave, callerBefore},
+                                  std::tuple{"sysop", sysop.slave, sysopBefore}}) {
+    SCOPED_TRACE(name);
+    termios after = Settings(fd);
+    EXPECT_EQ(after.c_lflag, before.c_lflag);
+    EXPECT_EQ(after.c_iflag, before.c_iflag);
+    EXPECT_EQ(after.c_oflag, before.c_oflag);
   }
 }
 

@@ -61,6 +61,27 @@ class SysopTerminal {
   std::thread reader_;
 };
 
+// A call on a pty with the sysop's screen on his own terminal (DOOR.SYS line 6 says it is on).
+struct SysopScreenCall {
+  explicit SysopScreenCall(int minutesLeft) {
+    std::vector<std::string> lines = e2e::DoorSysLines(1, "Test Caller", minutesLeft);
+    lines[5] = "Y";
+    std::string doorSys;
+    for (const std::string& l : lines) (doorSys += l) += "\r\n";
+    std::ofstream(dir.Path() + "/DOOR.SYS", std::ios::binary) << doorSys;
+    DoorProcess::Setup setup{GRHUNT_BINARY, {"--console=tty", "--port=" + line.path, "DOOR.CFG"}};
+    setup.in = setup.out = setup.err = sysop.Slave();
+    setup.controllingTty = sysop.Slave();
+    setup.env = {"TERM=xterm", "LANG=C.UTF-8"};
+    door.emplace(dir, setup);
+  }
+  NodeDir dir;
+  SysopTerminal sysop;
+  wiring::Pty line;
+  Caller caller{line.master};
+  std::optional<DoorProcess> door;
+};
+
 enum class Ending { Quit, HangUp, NoAnsi };
 
 struct EndingCase {
@@ -72,21 +93,8 @@ struct EndingCase {
 class SysopScreenEnd : public ::testing::TestWithParam<EndingCase> {};
 
 TEST_P(SysopScreenEnd, LastWordsStayOnTheSysopsTerminal) {
-  NodeDir dir;
-  // The sysop has his screen on (DOOR.SYS line 6).
-  std::vector<std::string> lines = e2e::DoorSysLines(1, "Test Caller", 60);
-  lines[5] = "Y";
-  std::string doorSys;
-  for (const std::string& l : lines) (doorSys += l) += "\r\n";
-  std::ofstream(dir.Path() + "/DOOR.SYS", std::ios::binary) << doorSys;
-  SysopTerminal sysop;
-  wiring::Pty line;
-  Caller caller(line.master);
-  DoorProcess::Setup setup{GRHUNT_BINARY, {"--console=tty", "--port=" + line.path, "DOOR.CFG"}};
-  setup.in = setup.out = setup.err = sysop.Slave();
-  setup.controllingTty = sysop.Slave();
-  setup.env = {"TERM=xterm", "LANG=C.UTF-8"};
-  DoorProcess door(dir, setup);
+  SysopScreenCall call(60);
+  auto& [dir, sysop, line, caller, door] = call;
 
   ASSERT_TRUE(caller.WaitFor("\x1b[6n", 10000)) << caller.Tail();
   if (GetParam().ending == Ending::NoAnsi) {
@@ -104,7 +112,7 @@ TEST_P(SysopScreenEnd, LastWordsStayOnTheSysopsTerminal) {
       caller.Send("\r");
     }
   }
-  auto status = door.WaitExit(20000);
+  auto status = door->WaitExit(20000);
   ASSERT_TRUE(status) << "the door did not end";
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
   usleep(100 * 1000);  // the reader takes in the last bytes
@@ -127,20 +135,8 @@ INSTANTIATE_TEST_SUITE_P(
 // The sysop takes five of the caller's six minutes while he plays (PgDn): the door ends the call
 // for his time, and the game's score has gone to the top ten first.
 TEST(SysopTakesTime, TheGameInPlayKeepsItsScore) {
-  NodeDir dir;
-  std::vector<std::string> lines = e2e::DoorSysLines(1, "Test Caller", 6);
-  lines[5] = "Y";
-  std::string doorSys;
-  for (const std::string& l : lines) (doorSys += l) += "\r\n";
-  std::ofstream(dir.Path() + "/DOOR.SYS", std::ios::binary) << doorSys;
-  SysopTerminal sysop;
-  wiring::Pty line;
-  Caller caller(line.master);
-  DoorProcess::Setup setup{GRHUNT_BINARY, {"--console=tty", "--port=" + line.path, "DOOR.CFG"}};
-  setup.in = setup.out = setup.err = sysop.Slave();
-  setup.controllingTty = sysop.Slave();
-  setup.env = {"TERM=xterm", "LANG=C.UTF-8"};
-  DoorProcess door(dir, setup);
+  SysopScreenCall call(6);
+  auto& [dir, sysop, line, caller, door] = call;
 
   ASSERT_TRUE(caller.WaitFor("\x1b[6n", 10000)) << caller.Tail();
   caller.Send("\x1b[24;80R");
@@ -157,7 +153,7 @@ TEST(SysopTakesTime, TheGameInPlayKeepsItsScore) {
     while (caller.Pump(300) > 0) {
     }
     sysop.Press("\x1b[6~");
-    status = door.WaitExit(4000);
+    status = door->WaitExit(4000);
   }
   ASSERT_TRUE(status) << "the door did not end; seen: " << caller.Tail();
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;

@@ -219,6 +219,18 @@ TEST(RealClockTest, HangupWhileTheSourcesAreAskedStillWakesTheWait) {
   ClearHangupForTests();
 }
 
+// A hang-up can land between a failing call and the read of its errno; the handler's own write
+// (which fails once the wake-up pipe is full) must not change what the interrupted code sees.
+TEST(RealClockTest, HangupKeepsErrno) {
+  InstallSignalHandlers();
+  ClearHangupForTests();
+  for (int i = 0; i < 1 << 17; ++i) raise(SIGHUP);  // more than any pipe holds
+  errno = ERANGE;
+  raise(SIGHUP);
+  EXPECT_EQ(errno, ERANGE);
+  ClearHangupForTests();
+}
+
 TEST(KernelVersionTest, IsAtLeastThree) {
   int major = 0, minor = 0;
   KernelVersion(major, minor);

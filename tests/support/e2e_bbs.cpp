@@ -14,6 +14,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "platform/text.h"
+
 namespace grhunt::e2e {
 
 namespace fs = std::filesystem;
@@ -56,11 +58,6 @@ struct DropLines {
 std::pair<std::string, std::string> SplitName(const std::string& name) {
   size_t blank = name.find(' ');
   return {name.substr(0, blank), blank == std::string::npos ? "" : name.substr(blank + 1)};
-}
-
-std::string Upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
 }
 
 DropLines Lines(DropKind kind, int node, const std::string& name, int minutes) {

@@ -1,0 +1,38 @@
+// Operating-system calls: environment, files replaced whole, DOS text lines, the hang-up
+// signal and the sysop's shell.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace grhunt {
+
+std::string GetEnv(const std::string& name);  // "" when unset
+void KernelVersion(int& major, int& minor);   // of the running kernel
+bool FileExists(const std::string& path);     // after Resolve
+bool CanRead(const std::string& path);        // open for reading and close
+// Replaces the file whole: writes a temporary file beside it and renames it over the old one.
+// A symbolic link stays a link: the file it ends at is the one replaced. When no file can be
+// made in that folder but the file itself is writable, it is written over in place. Returns
+// false when anything fails (the old file stays as it was unless it was written in place).
+bool WriteFileAtomic(const std::string& path, std::string_view contents);
+// The lines of a DOS text file, at most maxLines: a line ends at CR, CR LF or a lone LF (files
+// written on Linux), and a DOS end-of-file mark (^Z) ends the text.
+std::vector<std::string> SplitDosLines(std::string_view text, size_t maxLines = SIZE_MAX);
+// Reads a whole file; nullopt when it cannot be read.
+std::optional<std::string> ReadWholeFile(const std::string& path);
+
+// SIGHUP: installed once; the flag stays set after a hang-up and the descriptor becomes readable
+// so that a wait wakes at once. SIGPIPE is ignored.
+void InstallSignalHandlers();
+bool HangupReceived();
+int HangupFd();
+void ClearHangupForTests();
+
+// Runs the sysop's shell ($SHELL, else /bin/sh) on the terminal and waits for it.
+int RunCommandShell();
+
+}  // namespace grhunt
