@@ -33,7 +33,7 @@ std::string Repeat(char ch, int count) {
 
 void Draw(Session& s, const std::string& text, int16_t fore, int16_t back, int16_t row,
           int16_t col) {
-  Display(s, text, fore, back, 0, 0, row, col, 0, 0, 0, 0);
+  Display(s, text, {.fore = fore, .back = back, .row = row, .col = col});
 }
 
 // Redraws the cells of one row darkened onto the shadow colour. Only rows the caller shares are
@@ -57,50 +57,54 @@ void ShadowCells(Session& s, int16_t row, int16_t fromCol, int16_t toCol, int16_
 
 }  // namespace
 
-void BoxIt(Session& s, int16_t top, int16_t left, int16_t bottom, int16_t right, int16_t style,
-           int16_t borderFore, int16_t borderBack, int16_t fillFore, int16_t fillBack,
-           int16_t fillChar, int16_t shadowBack, std::string& title, int16_t titleFore,
-           int16_t titleBack) {
-  const BoxChars b = CharsFor(style);
-  const int w = right - left - 1;
-  if (static_cast<int>(title.size()) > w - 4) title.clear();
+void BoxIt(Session& s, BoxItOptions& box) {
+  const BoxChars b = CharsFor(box.style);
+  const int w = box.right - box.left - 1;
+  if (static_cast<int>(box.title.size()) > w - 4) box.title.clear();
 
-  if (title.empty()) {
-    Draw(s, b.topLeft + Repeat(b.horizontal, w) + b.topRight, borderFore, borderBack, top, left);
+  if (box.title.empty()) {
+    Draw(s, b.topLeft + Repeat(b.horizontal, w) + b.topRight, box.borderFore, box.borderBack,
+         box.top, box.left);
   } else {
-    const std::string t = " " + title + " ";
+    const std::string t = " " + box.title + " ";
     const int tl = static_cast<int>(t.size());
     const int n = (w - tl) / 2 - 1;
-    Draw(s, b.topLeft + Repeat(b.horizontal, n) + b.titleLeft, borderFore, borderBack, top, left);
-    Draw(s, t, titleFore, titleBack, 0, 0);
+    Draw(s, b.topLeft + Repeat(b.horizontal, n) + b.titleLeft, box.borderFore, box.borderBack,
+         box.top, box.left);
+    Draw(s, t, box.titleFore, box.titleBack, 0, 0);
     const int rightRun = (w - tl) % 2 != 0 ? n + 1 : n;
-    Draw(s, b.titleRight + Repeat(b.horizontal, rightRun) + b.topRight, borderFore, borderBack, 0,
-         0);
+    Draw(s, b.titleRight + Repeat(b.horizontal, rightRun) + b.topRight, box.borderFore,
+         box.borderBack, 0, 0);
   }
 
-  const bool filling = fillFore != 0 || fillBack != 0;
-  const bool shadowed = shadowBack >= 0 && shadowBack <= 7;
+  const bool filling = box.fillFore != 0 || box.fillBack != 0;
+  const bool shadowed = box.shadowBack >= 0 && box.shadowBack <= 7;
   const std::string side(1, b.vertical);
-  const std::string fill = Repeat(static_cast<char>(fillChar & 0xFF), w);
-  for (int r = top + 1; r <= bottom - 1; ++r) {
+  const std::string fill = Repeat(static_cast<char>(box.fillChar & 0xFF), w);
+  for (int r = box.top + 1; r <= box.bottom - 1; ++r) {
     const auto row = static_cast<int16_t>(r);
-    Draw(s, side, borderFore, borderBack, row, left);
-    if (filling) Draw(s, fill, fillFore, fillBack, 0, 0);
-    Draw(s, side, borderFore, borderBack, row, right);
+    Draw(s, side, box.borderFore, box.borderBack, row, box.left);
+    if (filling) Draw(s, fill, box.fillFore, box.fillBack, 0, 0);
+    Draw(s, side, box.borderFore, box.borderBack, row, box.right);
     if (shadowed)
-      ShadowCells(s, row, static_cast<int16_t>(right + 1), static_cast<int16_t>(right + 2),
-                  shadowBack);
+      ShadowCells(s, row, static_cast<int16_t>(box.right + 1), static_cast<int16_t>(box.right + 2),
+                  box.shadowBack);
   }
 
-  Draw(s, b.bottomLeft + Repeat(b.horizontal, w) + b.bottomRight, borderFore, borderBack, bottom,
-       left);
+  Draw(s, b.bottomLeft + Repeat(b.horizontal, w) + b.bottomRight, box.borderFore, box.borderBack,
+       box.bottom, box.left);
   if (shadowed) {
-    ShadowCells(s, bottom, static_cast<int16_t>(right + 1), static_cast<int16_t>(right + 2),
-                shadowBack);
-    ShadowCells(s, static_cast<int16_t>(bottom + 1), static_cast<int16_t>(left + 2),
-                static_cast<int16_t>(right + 2), shadowBack);
+    ShadowCells(s, box.bottom, static_cast<int16_t>(box.right + 1),
+                static_cast<int16_t>(box.right + 2), box.shadowBack);
+    ShadowCells(s, static_cast<int16_t>(box.bottom + 1), static_cast<int16_t>(box.left + 2),
+                static_cast<int16_t>(box.right + 2), box.shadowBack);
   }
-  if (filling) s.console.SetColor(fillFore, fillBack);
+  if (filling) s.console.SetColor(box.fillFore, box.fillBack);
+}
+
+void BoxIt(Session& s, const BoxItOptions& box) {
+  BoxItOptions copy = box;
+  BoxIt(s, copy);
 }
 
 }  // namespace grhunt

@@ -18,15 +18,26 @@ namespace grhunt {
 void ColorCodes(const Session& s, int16_t fore, int16_t back, std::string& forePiece,
                 std::string& backPiece);
 
-// The single output routine. caseMode 1/-1 converts text to upper/lower case in the caller's
-// variable.
-void Display(Session& s, std::string& text, int16_t fore, int16_t back, int16_t blink, int16_t beep,
-             int16_t row, int16_t col, int16_t newline, int16_t centre, int16_t caseMode,
-             int16_t markup);
+// How Display shows a text. A field left out keeps the plain case: white on black (15 on 0, the
+// colour the door returns to after every call, so a forgotten colour never gives black on black),
+// at the tracked cursor, as written.
+struct DisplayOptions {
+  int16_t fore = 15;  // base colours of the whole text
+  int16_t back = 0;
+  int16_t blink = 0;  // nonzero: the base colour blinks
+  int16_t beep = 0;   // nonzero: the caller also gets a bell (the local screen does not)
+  int16_t row = 0;    // where the text starts; 0 keeps the tracked row or column
+  int16_t col = 0;
+  int16_t newline = 0;   // nonzero: NewLines(1) after the text
+  int16_t centre = 0;    // exactly 1: centred on the 80-column line
+  int16_t caseMode = 0;  // 1 upper case, -1 lower case, written back into the caller's variable
+  int16_t markup = 0;    // nonzero: the colour markup is interpreted
+};
+
+// The single output routine, for both screens.
+void Display(Session& s, std::string& text, const DisplayOptions& how = {});
 // The same for a text the caller does not need back.
-void Display(Session& s, std::string_view text, int16_t fore, int16_t back, int16_t blink,
-             int16_t beep, int16_t row, int16_t col, int16_t newline, int16_t centre,
-             int16_t caseMode, int16_t markup);
+void Display(Session& s, std::string_view text, const DisplayOptions& how = {});
 
 // ---- Screen primitives
 
@@ -35,12 +46,41 @@ void ClearScreen(Session& s, int16_t& back);
 void ClearScreen(Session& s, const int16_t& back = 0);
 void NewLines(Session& s, int16_t count);
 void ClrEol(Session& s, int16_t row, int16_t col, int16_t back);
-void BoxIt(Session& s, int16_t top, int16_t left, int16_t bottom, int16_t right, int16_t style,
-           int16_t borderFore, int16_t borderBack, int16_t fillFore, int16_t fillBack,
-           int16_t fillChar, int16_t shadowBack, std::string& title, int16_t titleFore,
-           int16_t titleBack);
-void DrawLine(Session& s, int16_t& row, int16_t& col, int16_t& length, std::string direction,
-              int16_t ends, int16_t style, int16_t fore, int16_t back);
+
+// A framed box on rows top..bottom and columns left..right (right > left, bottom > top). A field
+// left out gives no filling, no shadow and no title; colours left out are white on black.
+struct BoxItOptions {
+  int16_t top = 0, left = 0, bottom = 0, right = 0;
+  int16_t style = 0;  // 1 single, 2 double, 3 double sides, 4 double top and bottom; else blanks
+  int16_t borderFore = 15;
+  int16_t borderBack = 0;
+  int16_t fillFore = 0;  // the interior is filled when either fill colour is nonzero
+  int16_t fillBack = 0;
+  int16_t fillChar = ' ';
+  int16_t shadowBack = -1;  // 0-7 casts a shadow in that background; anything else none
+  std::string title;        // kept only when it fits: at most the interior width less 4
+  int16_t titleFore = 15;
+  int16_t titleBack = 0;
+};
+// A title that does not fit is emptied, in the caller's options when they are a variable.
+void BoxIt(Session& s, BoxItOptions& box);
+void BoxIt(Session& s, const BoxItOptions& box);
+
+// A line that joins the lines and box edges already on the screen. A field left out gives a plain
+// line in white on black.
+struct DrawLineOptions {
+  int16_t row = 0, col = 0;  // where it starts: kept to rows 1-22 and columns 1-80
+  int16_t length = 0;        // at least 2, cut at the screen's edge
+  std::string direction;     // "H" or "V", either case
+  int16_t ends = 0;   // 0 plain, 1 joining single-line box edges, 2 joining double-line edges
+  int16_t style = 0;  // 2 double line, otherwise single
+  int16_t fore = 15;
+  int16_t back = 0;
+};
+// The start and length as drawn are written back into the caller's options when they are a
+// variable.
+void DrawLine(Session& s, DrawLineOptions& line);
+void DrawLine(Session& s, const DrawLineOptions& line);
 
 // ---- Local status rows (never sent to the caller)
 

@@ -48,38 +48,47 @@ void WithEnds(std::string& cells, const LineChars& lc) {
 
 }  // namespace
 
-void DrawLine(Session& s, int16_t& row, int16_t& col, int16_t& length, std::string direction,
-              int16_t ends, int16_t style, int16_t fore, int16_t back) {
+void DrawLine(Session& s, DrawLineOptions& line) {
+  // The corrections below go back to the caller.
+  int16_t &row = line.row, &col = line.col, &length = line.length;
   const int16_t savedRow = s.CursorRow, savedCol = s.CursorCol;
   length = std::max<int16_t>(length, 2);
   row = std::clamp<int16_t>(row, 1, 22);
   col = std::clamp<int16_t>(col, 1, 80);
-  direction = Upper(direction);
+  const std::string direction = Upper(line.direction);
   const ScreenModel& screen = s.console.Model();
 
   if (direction == "H") {
     if (col + length > 80) length = static_cast<int16_t>(80 - col);
-    const LineChars lc = CharsFor(true, ends, style);
+    const LineChars lc = CharsFor(true, line.ends, line.style);
     std::string cells;
     for (int c = col; c < col + length; ++c) cells += Crossing(lc.line, screen.At(row, c).ch, true);
     WithEnds(cells, lc);
     // A line from column 80 has no cells at all.
-    if (!cells.empty()) Display(s, cells, fore, back, 0, 0, row, col, 0, 0, 0, 0);
+    if (!cells.empty())
+      Display(s, cells, {.fore = line.fore, .back = line.back, .row = row, .col = col});
   } else if (direction == "V") {
     if (row + length > 23) length = static_cast<int16_t>(23 - row);
-    const LineChars lc = CharsFor(false, ends, style);
+    const LineChars lc = CharsFor(false, line.ends, line.style);
     std::string cells;
     for (int r = row; r < row + length; ++r)
       cells += Crossing(lc.line, screen.At(r, col).ch, false);
     WithEnds(cells, lc);
     for (int i = 0; i < length; ++i)
-      Display(s, std::string(1, cells[i]), fore, back, 0, 0, static_cast<int16_t>(row + i), col, 0,
-              0, 0, 0);
+      Display(
+          s, std::string(1, cells[i]),
+          {.fore = line.fore, .back = line.back, .row = static_cast<int16_t>(row + i), .col = col});
   } else {
     NewLines(s, 1);
-    Display(s, "Invalid Direction! Must be H or V string variable.", 12, 0, 1, 0, 0, 0, 1, 1, 0, 0);
+    Display(s, "Invalid Direction! Must be H or V string variable.",
+            {.fore = 12, .blink = 1, .newline = 1, .centre = 1});
   }
-  Display(s, std::string_view(), 15, 0, 0, 0, savedRow, savedCol, 0, 0, 0, 0);
+  Display(s, "", {.row = savedRow, .col = savedCol});
+}
+
+void DrawLine(Session& s, const DrawLineOptions& line) {
+  DrawLineOptions copy = line;
+  DrawLine(s, copy);
 }
 
 }  // namespace grhunt

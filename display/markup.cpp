@@ -180,40 +180,37 @@ void MakeBlink(std::vector<Piece>& x, int16_t n) {
   x.insert(x.begin() + 1, blinking);
 }
 
-void Display(Session& s, std::string& text, int16_t fore, int16_t back, int16_t blink, int16_t beep,
-             int16_t row, int16_t col, int16_t newline, int16_t centre, int16_t caseMode,
-             int16_t markup) {
-  if (row != 0) s.CursorRow = row;
-  if (col != 0) s.CursorCol = col;
-  ApplyCase(text, caseMode);
+void Display(Session& s, std::string& text, const DisplayOptions& how) {
+  if (how.row != 0) s.CursorRow = how.row;
+  if (how.col != 0) s.CursorCol = how.col;
+  ApplyCase(text, how.caseMode);
 
-  const Pen base = PenFor(s, fore, back);
+  const Pen base = PenFor(s, how.fore, how.back);
   Copy coloured = Coloured(base, text);
-  if (blink != 0) MakeBlink(coloured, fore);
+  if (how.blink != 0) MakeBlink(coloured, how.fore);
   std::string plain = text;
-  if (markup != 0 && !s.RawTextOnce) MarkupPass(s, coloured, plain, base, fore, back, blink != 0);
+  if (how.markup != 0 && !s.RawTextOnce)
+    MarkupPass(s, coloured, plain, base, how.fore, how.back, how.blink != 0);
 
   s.CursorRow = std::clamp<int16_t>(s.CursorRow, 1, 23);
   s.CursorCol = std::clamp<int16_t>(s.CursorCol, 1, 80);
-  if (centre == 1 && plain.size() <= 80) {
+  if (how.centre == 1 && plain.size() <= 80) {
     const int n = 80 - static_cast<int>(plain.size());
     s.CursorCol = static_cast<int16_t>(n > 1 ? n / 2 : 1);
   }
 
-  s.out.Text(s.CursorRow, s.CursorCol, Joined(coloured), plain, beep != 0);
+  s.out.Text(s.CursorRow, s.CursorCol, Joined(coloured), plain, how.beep != 0);
 
   s.CursorCol =
       static_cast<int16_t>(std::min<size_t>(80, static_cast<size_t>(s.CursorCol) + plain.size()));
-  if (newline != 0) NewLines(s, 1);
+  if (how.newline != 0) NewLines(s, 1);
   s.console.SetColor(15, 0);
   s.RawTextOnce = false;
 }
 
-void Display(Session& s, std::string_view text, int16_t fore, int16_t back, int16_t blink,
-             int16_t beep, int16_t row, int16_t col, int16_t newline, int16_t centre,
-             int16_t caseMode, int16_t markup) {
+void Display(Session& s, std::string_view text, const DisplayOptions& how) {
   std::string copy(text);
-  Display(s, copy, fore, back, blink, beep, row, col, newline, centre, caseMode, markup);
+  Display(s, copy, how);
 }
 
 }  // namespace grhunt

@@ -46,9 +46,9 @@ void NewLines(Session& s, int16_t count) {
 void ClrEol(Session& s, int16_t row, int16_t col, int16_t back) {
   if (row < 1 || row > 23 || col < 1 || col > 80) return;
   // Positions the caller's cursor (the local one is placed by the erase itself).
-  if (!s.caller.LocalMode) Display(s, std::string_view(), 0, 0, 0, 0, row, col, 0, 0, 0, 0);
+  if (!s.caller.LocalMode) Display(s, "", {.fore = 0, .row = row, .col = col});
   s.out.EraseToEol(row, col, PenFor(s, 15, back));
-  Display(s, std::string_view(), 15, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+  Display(s, "");
   s.console.Locate(s.CursorRow, s.CursorCol);
 }
 

@@ -37,10 +37,25 @@ void FlushKeys(Session& s, int16_t which);
 
 // ---- Input
 
+// How InputLine reads. A field left out is 0, as in the game's key reads: no length or wait
+// limit, an empty prompt at the tracked cursor, nothing echoed, colours 0 on 0. A read that shows
+// its prompt or echo names their colours.
+struct InputLineOptions {
+  int16_t maxLen = 0;     // characters at most; 0 = no limit
+  int32_t waitLimit = 0;  // seconds until the read gives up with "-1"; 0 = wait for ever
+  int16_t echoFore = 0;   // colours of the echoed characters (and of a word wrap)
+  int16_t echoBack = 0;
+  int16_t autoReturn = 0;  // 1: ends by itself at maxLen; 0: further characters ring the bell
+  std::string prompt;      // may carry colour markup
+  int16_t promptFore = 0;
+  int16_t promptBack = 0;
+  int16_t promptRow = 0;  // 0 = the tracked row or column
+  int16_t promptCol = 0;
+  int16_t echo = 0;  // 1: typed characters are shown
+};
+
 // Result in s.door.InputText.
-void InputLine(Session& s, int16_t maxLen, int32_t waitLimit, int16_t echoFore, int16_t echoBack,
-               int16_t autoReturn, std::string_view prompt, int16_t promptFore, int16_t promptBack,
-               int16_t promptRow, int16_t promptCol, int16_t echo);
+void InputLine(Session& s, const InputLineOptions& read = {});
 void CheckIdleAndTime(Session& s, int32_t& lastKeyTime);
 
 // ---- Sysop keys

@@ -66,11 +66,12 @@ std::string LogNumber(int32_t n) {
 void FarewellLine(Session& s, const std::string& text, size_t plainLength, int16_t fore,
                   int16_t newline) {
   if (s.caller.AnsiEnabled) {
-    Display(s, text, fore, 0, 0, 0, 0, 0, newline, 1, 0, 1);
+    Display(s, text, {.fore = fore, .newline = newline, .centre = 1, .markup = 1});
     return;
   }
   size_t n = std::min<size_t>(plainLength, 78);
-  Display(s, std::string((80 - n) / 2, ' ') + text, fore, 0, 0, 0, 0, 0, newline, 0, 0, 1);
+  Display(s, std::string((80 - n) / 2, ' ') + text,
+          {.fore = fore, .newline = newline, .markup = 1});
 }
 
 void Farewell(Session& s) {
@@ -80,7 +81,7 @@ void Farewell(Session& s) {
   NewLines(s, 1);
   std::string bbs = Trim(s.caller.BbsName);
   FarewellLine(s, "Please wait while |" + bbs + "| reloads.", 27 + bbs.size(), 11, 0);
-  Display(s, std::string_view(" "), 15, 0, 0, 0, 0, 0, 1, 0, 0, 0);
+  Display(s, " ", {.newline = 1});
 }
 
 void ClosePort(Session& s) {

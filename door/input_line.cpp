@@ -159,8 +159,9 @@ void Backspace(Session& s, InputCall& call) {
     call.wrapped.pop_back();
     call.wrappedLength -= text.size();
     int32_t col = static_cast<int32_t>(text.size()) + (call.wrapped.empty() ? call.startCol : 1);
-    Display(s, std::string_view(), 15, 0, 0, 0, static_cast<int16_t>(s.CursorRow - 1),
-            static_cast<int16_t>(std::min(col, 80)), 0, 0, 0, 0);
+    Display(s, "",
+            {.row = static_cast<int16_t>(s.CursorRow - 1),
+             .col = static_cast<int16_t>(std::min(col, 80))});
   }
 }
 
@@ -178,9 +179,9 @@ void WordWrap(Session& s, InputCall& call, int16_t echoFore, int16_t echoBack) {
   call.wrappedLength += head.size();
   s.CursorCol = static_cast<int16_t>(std::max<int32_t>(1, s.CursorCol - int32_t(word.size())));
   s.RawTextOnce = true;
-  Display(s, std::string(word.size(), ' '), echoFore, echoBack, 0, 0, 0, 0, 1, 0, 0, 0);
+  Display(s, std::string(word.size(), ' '), {.fore = echoFore, .back = echoBack, .newline = 1});
   s.RawTextOnce = true;
-  Display(s, word, echoFore, echoBack, 0, 0, 0, 0, 0, 0, 0, 0);
+  Display(s, word, {.fore = echoFore, .back = echoBack});
   text = word;
 }
 
@@ -197,19 +198,22 @@ void EndNormally(Session& s, const InputCall& call) {
 
 }  // namespace
 
-void InputLine(Session& s, int16_t maxLen, int32_t waitLimit, int16_t echoFore, int16_t echoBack,
-               int16_t autoReturn, std::string_view prompt, int16_t promptFore, int16_t promptBack,
-               int16_t promptRow, int16_t promptCol, int16_t echo) {
+void InputLine(Session& s, const InputLineOptions& read) {
   std::string& text = s.door.InputText;
   s.console.ShowCursor(true);
   text.clear();
   InputCall call;
   call.startTime = s.door.LastKeyTime = SecondsOfDay(s);
   call.startCol = s.CursorCol;
-  Display(s, prompt, promptFore, promptBack, 0, 0, promptRow, promptCol, 0, 0, 0, 1);
+  Display(s, read.prompt,
+          {.fore = read.promptFore,
+           .back = read.promptBack,
+           .row = read.promptRow,
+           .col = read.promptCol,
+           .markup = 1});
 
   int32_t redrawnSecond = -1;
-  const int64_t limit = std::llabs(static_cast<int64_t>(waitLimit));
+  const int64_t limit = std::llabs(static_cast<int64_t>(read.waitLimit));
   while (true) {
     const int32_t now = BeginWaitPass(s, redrawnSecond);
 
@@ -247,16 +251,16 @@ void InputLine(Session& s, int16_t maxLen, int32_t waitLimit, int16_t echoFore, 
     if (Printable(localChar) || Printable(remote.byte)) {
       s.door.LastKeyTime = now;
       s.RawTextOnce = true;
-      if (maxLen > 0 && autoReturn == 0 && call.Total(text) >= size_t(maxLen)) {
-        Display(s, std::string_view(), 15, 0, 0, 1, 0, 0, 0, 0, 0, 0);
+      if (read.maxLen > 0 && read.autoReturn == 0 && call.Total(text) >= size_t(read.maxLen)) {
+        Display(s, "", {.beep = 1});
       } else {
         char c = static_cast<char>(Printable(localChar) ? localChar : remote.byte);
-        if (echo == 1)
-          Display(s, std::string_view(&c, 1), echoFore, echoBack, 0, 0, 0, 0, 0, 0, 0, 0);
+        if (read.echo == 1)
+          Display(s, std::string_view(&c, 1), {.fore = read.echoFore, .back = read.echoBack});
         s.RawTextOnce = false;
         text += c;
-        WordWrap(s, call, echoFore, echoBack);
-        if (maxLen > 0 && autoReturn == 1 && call.Total(text) >= size_t(maxLen)) {
+        WordWrap(s, call, read.echoFore, read.echoBack);
+        if (read.maxLen > 0 && read.autoReturn == 1 && call.Total(text) >= size_t(read.maxLen)) {
           EndNormally(s, call);
           return;
         }
@@ -274,8 +278,8 @@ void InputLine(Session& s, int16_t maxLen, int32_t waitLimit, int16_t echoFore, 
     }
 
     int64_t nowMs = s.clock.NowMs();
-    WaitTimers timers{SecondsOfDay(s), call.startTime, waitLimit, redrawnSecond};
-    if (waitLimit != 0 && SecondsSince(call.startTime, timers.now) > limit) {
+    WaitTimers timers{SecondsOfDay(s), call.startTime, read.waitLimit, redrawnSecond};
+    if (read.waitLimit != 0 && SecondsSince(call.startTime, timers.now) > limit) {
       text = "-1";
       return;
     }
@@ -294,15 +298,15 @@ void CheckIdleAndTime(Session& s, int32_t& lastKeyTime) {
     NewLines(s, 2);
     std::string message = "Keyboard timeout after " + std::to_string(inactivity / 60) + "." +
                           std::to_string(inactivity % 60 * 100 / 60) + " minutes . . .";
-    Display(s, message, 12, 0, 0, 1, 0, 0, 1, 1, 0, 0);
+    Display(s, message, {.fore = 12, .beep = 1, .newline = 1, .centre = 1});
     DelaySeconds(s, 3);
     DoorExit(s, "Y");
   }
   if (s.caller.MinutesLeft < 2) {
     if (auto keep = std::exchange(s.door.BeforeTimeExpiredExit, nullptr)) keep();
     NewLines(s, 1);
-    Display(s, std::string_view("Sorry, but your time has expired!"), 12, 0, 0, 1, 0, 0, 1, 1, 0,
-            0);
+    Display(s, "Sorry, but your time has expired!",
+            {.fore = 12, .beep = 1, .newline = 1, .centre = 1});
     DoorExit(s, "Y");
   }
   s.console.Locate(s.CursorRow, s.CursorCol);

@@ -60,7 +60,7 @@ void ShowFile(Session& s, std::string& fileName, int16_t mode, int16_t noAbort) 
   fileName = Trim(fileName);
   if (CanOpenFile(s, fileName) == 0) {
     NewLines(s, 1);
-    Display(s, std::string_view("File not found!"), 12, 0, 0, 1, 0, 0, 1, 1, 0, 0);
+    Display(s, "File not found!", {.fore = 12, .beep = 1, .newline = 1, .centre = 1});
     DelaySeconds(s, 2);
     return;
   }
@@ -88,13 +88,14 @@ void PressEnter(Session& s) {
   int16_t row = s.CursorRow, col = s.CursorCol;
   if (s.caller.AnsiEnabled) {
     ClrEol(s, 23, 1, 0);
-    Display(s, std::string_view(" Press (%}ENTER}) to Continue "), 12, 0, 0, 0, 23, 1, 0, 1, 0, 1);
+    Display(s, " Press (%}ENTER}) to Continue ",
+            {.fore = 12, .row = 23, .col = 1, .centre = 1, .markup = 1});
   } else {
     if (s.CursorRow < 23) NewLines(s, 1);
-    Display(s, std::string(27, ' ') + " Press (ENTER) to Continue ", 15, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    Display(s, std::string(27, ' ') + " Press (ENTER) to Continue ");
   }
   s.door.NoNewlineOnce = true;
-  InputLine(s, 80, 0, 0, 0, 0, "", 11, 0, 0, 0, 0);
+  InputLine(s, {.maxLen = 80, .promptFore = 11});
   if (s.caller.AnsiEnabled) {
     ClrEol(s, 23, 1, 0);
     s.CursorRow = row;

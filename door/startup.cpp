@@ -19,7 +19,8 @@ void OpenCallerPort(Session& s) {
   s.port->PortOpen(s.caller.ComPort, irqOrResult, 0, 0, 0, 3, s.door.FossilMode);
   if (s.door.FossilMode && irqOrResult != 0x1954) {
     ClearScreen(s, 0);
-    Display(s, std::string_view("Fossil driver not initialized!"), 12, 0, 1, 0, 10, 0, 1, 1, 0, 0);
+    Display(s, "Fossil driver not initialized!",
+            {.fore = 12, .blink = 1, .row = 10, .newline = 1, .centre = 1});
     DelaySeconds(s, 5);
     DoorExit(s, "Y");
   }

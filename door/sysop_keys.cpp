@@ -29,7 +29,7 @@ struct Interruption {
     ScreenReplay(s, cells);
     s.CursorRow = row;
     s.CursorCol = col;
-    Display(s, std::string_view(), 15, 0, 0, 0, row, col, 0, 0, 0, 0);
+    Display(s, "", {.row = row, .col = col});
     s.door.InputText = inputText;
   }
 };
@@ -84,7 +84,7 @@ void Chat(Session& s) {
   Interruption saved(s);
 
   ClearScreen(s, 0);
-  Display(s, "Sysop CHAT active at " + ClockHHMM(s), 15, 0, 0, 0, 0, 0, 1, 0, 0, 0);
+  Display(s, "Sysop CHAT active at " + ClockHHMM(s), {.newline = 1});
   s.door.ChatStartMinute = MinuteOfDay(s);
   s.door.ChatActive = true;
   s.CursorRow = 3;
@@ -92,11 +92,11 @@ void Chat(Session& s) {
   while (true) {
     s.console.Locate(s.CursorRow, s.CursorCol);
     if (s.door.InputText == "\x1b") break;
-    InputLine(s, 0, 0, 10, 0, 1, "", 11, 0, 0, 0, 1);
+    InputLine(s, {.echoFore = 10, .autoReturn = 1, .promptFore = 11, .echo = 1});
   }
   s.door.InputText.clear();
   NewLines(s, 2);
-  Display(s, "Sysop CHAT ended at " + ClockHHMM(s), 15, 0, 0, 0, 0, 0, 1, 0, 0, 0);
+  Display(s, "Sysop CHAT ended at " + ClockHHMM(s), {.newline = 1});
 
   door_internal::EndChat(s);
   StatusLine(s);
@@ -123,7 +123,7 @@ namespace {
 void Shell(Session& s) {
   Interruption saved(s);
   NewLines(s, 1);
-  Display(s, std::string_view("Sysop has exited to DOS ..."), 12, 0, 0, 0, 0, 0, 1, 0, 0, 0);
+  Display(s, "Sysop has exited to DOS ...", {.fore = 12, .newline = 1});
   NewLines(s, 1);
 
   // The shell runs on the sysop's terminal, or in the terminal of the console he typed F5 on;
@@ -142,7 +142,7 @@ void Shell(Session& s) {
 
   ClearScreen(s, 0);
   NewLines(s, 2);
-  Display(s, std::string_view("I'm back. Thanks for waiting!"), 11, 0, 0, 0, 0, 0, 1, 1, 0, 0);
+  Display(s, "I'm back. Thanks for waiting!", {.fore = 11, .newline = 1, .centre = 1});
   saved.Restore(s);
 }
 
@@ -225,7 +225,11 @@ void ScreenReplay(Session& s, const std::array<uint16_t, 2000>& cells) {
   ClearScreen(s, 0);
   auto colours = [](uint16_t cell) { return static_cast<uint8_t>(cell >> 8); };
   auto show = [&s](const std::string& text, uint8_t attr, int16_t newline) {
-    Display(s, text, attr & 15, (attr >> 4) & 7, attr >> 7, 0, 0, 0, newline, 0, 0, 0);
+    Display(s, text,
+            {.fore = static_cast<int16_t>(attr & 15),
+             .back = static_cast<int16_t>((attr >> 4) & 7),
+             .blink = static_cast<int16_t>(attr >> 7),
+             .newline = newline});
   };
   uint8_t runAttr = colours(cells[0]);
   std::string run;

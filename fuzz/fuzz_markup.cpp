@@ -62,11 +62,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     in.data += length;
     in.left -= length;
 
+    const DisplayOptions options{.fore = fore,
+                                 .back = back,
+                                 .blink = blink,
+                                 .beep = beep,
+                                 .row = row,
+                                 .col = col,
+                                 .newline = newline,
+                                 .centre = centre,
+                                 .caseMode = caseMode,
+                                 .markup = markup};
     if (how & kCaseVariable)
-      Display(s, text, fore, back, blink, beep, row, col, newline, centre, caseMode, markup);
+      Display(s, text, options);
     else
-      Display(s, std::string_view(text), fore, back, blink, beep, row, col, newline, centre,
-              caseMode, markup);
+      Display(s, std::string_view(text), options);
 
     if (s.CursorCol < 1 || s.CursorCol > 80) fuzz::Fault("tracked column off the screen");
     if (s.CursorRow < 1 || s.CursorRow > 23) fuzz::Fault("tracked row off the caller's screen");

@@ -40,7 +40,7 @@ void Fire(Game& g) {
   Session& s = g.s;
   GameState& st = g.state;
   if (st.Ammo <= 0) return;
-  Display(s, std::string_view("Ammo:"), 14, 1, 1, 0, 11, 63, 0, 0, 0, 0);
+  Display(s, "Ammo:", {.fore = 14, .back = 1, .blink = 1, .row = 11, .col = 63});
   PrintAt(s, "     8     ", 12, 1, 65, 14);
   PrintAt(s, "     2     ", 12, 1, 65, 18);
   std::string answer = ReadKey(g, 6, KeyEnd::OneKey);

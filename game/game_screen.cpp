@@ -10,12 +10,12 @@ namespace grhunt {
 
 void PrintAt(Session& s, std::string_view text, int16_t fore, int16_t back, int16_t col,
              int16_t row) {
-  Display(s, text, fore, back, 0, 0, row, col, 0, 0, 0, 0);
+  Display(s, text, {.fore = fore, .back = back, .row = row, .col = col});
 }
 
 void PrintMarkupAt(Session& s, std::string_view text, int16_t fore, int16_t back, int16_t col,
                    int16_t row) {
-  Display(s, text, fore, back, 0, 0, row, col, 0, 0, 0, 1);
+  Display(s, text, {.fore = fore, .back = back, .row = row, .col = col, .markup = 1});
 }
 
 std::string NumberText(int32_t value) {
@@ -24,16 +24,31 @@ std::string NumberText(int32_t value) {
 
 void DrawGameScreen(Session& s, int16_t level, int32_t score, int16_t ammo, int16_t extraChance) {
   ClearScreen(s, 0);
-  std::string noTitle;
-  BoxIt(s, 1, 2, 22, 58, 1, 9, 0, 0, 0, 32, -1, noTitle, 0, 0);
-  BoxIt(s, 1, 61, 12, 79, 3, 14, 1, 1, 1, 32, -1, noTitle, 0, 0);
-  BoxIt(s, 13, 61, 22, 79, 3, 11, 1, 1, 1, 32, -1, noTitle, 0, 0);
+  BoxIt(s, {.top = 1, .left = 2, .bottom = 22, .right = 58, .style = 1, .borderFore = 9});
+  BoxIt(s, {.top = 1,
+            .left = 61,
+            .bottom = 12,
+            .right = 79,
+            .style = 3,
+            .borderFore = 14,
+            .borderBack = 1,
+            .fillFore = 1,
+            .fillBack = 1});
+  BoxIt(s, {.top = 13,
+            .left = 61,
+            .bottom = 22,
+            .right = 79,
+            .style = 3,
+            .borderFore = 11,
+            .borderBack = 1,
+            .fillFore = 1,
+            .fillBack = 1});
   PrintAt(s, kCreditLine, 9, 0, 2, 23);
 
   PrintAt(s, "Gearhunt", 14, 1, 65, 2);
   PrintAt(s, "Version  1.1", 14, 1, 65, 3);
-  int16_t row = 4, col = 65, length = 12;
-  DrawLine(s, row, col, length, "H", 0, 1, 14, 1);
+  DrawLine(
+      s, {.row = 4, .col = 65, .length = 12, .direction = "H", .style = 1, .fore = 14, .back = 1});
 
   PrintAt(s, "Level:", 14, 1, 63, 5);
   PrintAt(s, NumberText(level), 14, 1, 70, 5);
@@ -57,14 +72,23 @@ void DrawGameScreen(Session& s, int16_t level, int32_t score, int16_t ammo, int1
 }
 
 void ClearArena(Session& s, int16_t shadow) {
-  std::string noTitle;
-  BoxIt(s, 1, 2, 22, 58, 3, 1, 0, 1, 0, 32, shadow, noTitle, 9, 0);
+  BoxIt(s, {.top = 1,
+            .left = 2,
+            .bottom = 22,
+            .right = 58,
+            .style = 3,
+            .borderFore = 1,
+            .fillFore = 1,
+            .shadowBack = shadow});
 }
 
 std::string ReadKey(Game& g, int32_t waitSeconds, KeyEnd end, int16_t promptRow,
                     int16_t promptCol) {
-  InputLine(g.s, 1, waitSeconds, 0, 0, end == KeyEnd::OneKey ? 1 : 0, "", 0, 0, promptRow,
-            promptCol, 0);
+  InputLine(g.s, {.maxLen = 1,
+                  .waitLimit = waitSeconds,
+                  .autoReturn = end == KeyEnd::OneKey,
+                  .promptRow = promptRow,
+                  .promptCol = promptCol});
   return Upper(g.s.door.InputText);
 }
 

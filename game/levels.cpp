@@ -36,7 +36,7 @@ Screen Caught(Game& g) {
 void OneChanceScreen(Game& g) {
   Session& s = g.s;
   GameState& st = g.state;
-  Display(s, std::string_view(" "), 15, 1, 0, 0, 11, 77, 0, 0, 0, 0);
+  Display(s, " ", {.back = 1, .row = 11, .col = 77});
   ClearArena(s);
   PrintAt(s, "You have one chance left to escape the wrath of the", 13, 0, 4, 6);
   PrintAt(s, "steel daemons infesting this maze...    Be careful!", 13, 0, 4, 7);

@@ -27,8 +27,7 @@ Screen MainMenu(Game& g) {
     DrawGameScreen(s, st.Level, st.Score, st.Ammo, st.ExtraChance);
     PrintMarkupAt(s, "^I^= Instructions", 15, 1, 63, 21);
     PrintMarkupAt(s, "Welcome to ~GEARHUNT~  ", 14, 0, 20, 7);
-    int16_t row = 8, col = 20, length = 23;
-    DrawLine(s, row, col, length, "H", 0, 2, 15, 0);
+    DrawLine(s, {.row = 8, .col = 20, .length = 23, .direction = "H", .style = 2});
     PrintMarkupAt(s, "^[S]^ tart your game", 16, 0, 22, 10);
     PrintMarkupAt(s, "^[I]^ nstructions", 16, 0, 22, 11);
     PrintMarkupAt(s, "^[H]^ igh Scores", 16, 0, 22, 12);

@@ -16,8 +16,8 @@ using namespace scores;
 
 void SorryNoList(Session& s) {
   NewLines(s, 2);
-  Display(s, std::string_view("Sorry, couldn't find the Top Ten List!"), 12, 0, 0, 1, 0, 0, 1, 1, 0,
-          0);
+  Display(s, "Sorry, couldn't find the Top Ten List!",
+          {.fore = 12, .beep = 1, .newline = 1, .centre = 1});
   PressEnter(s);
 }
 
@@ -29,9 +29,9 @@ constexpr int16_t kLineColours[14] = {15, 10, 14, 12, 11, 11, 11, 11, 11, 11, 11
 void ShowTopTen(Session& s, std::string_view ask) {
   ClearScreen(s, 0);
   if (ask.size() == 1 && (ask[0] == 'Y' || ask[0] == 'y')) {
-    Display(s, std::string_view("                Would you like to see the Top Ten List? [Y/n] > "),
-            14, 0, 0, 0, 11, 1, 0, 0, 0, 0);
-    InputLine(s, 1, 0, 10, 0, 1, "", 11, 0, 0, 0, 1);
+    Display(s, "                Would you like to see the Top Ten List? [Y/n] > ",
+            {.fore = 14, .row = 11, .col = 1});
+    InputLine(s, {.maxLen = 1, .echoFore = 10, .autoReturn = 1, .promptFore = 11, .echo = 1});
     if (s.door.InputText == "N" || s.door.InputText == "n") return;
   }
 
@@ -64,7 +64,7 @@ void ShowTopTen(Session& s, std::string_view ask) {
   ClearScreen(s, 0);
   std::vector<std::string> lines = SplitLines(*bulletin);
   for (size_t i = 0; i < 14 && i < lines.size(); ++i)
-    Display(s, std::string_view(lines[i]), kLineColours[i], 0, 0, 0, 0, 0, 1, 0, 0, 0);
+    Display(s, std::string_view(lines[i]), {.fore = kLineColours[i], .newline = 1});
   PressEnter(s);
 }
 

@@ -10,14 +10,14 @@ const std::string kR = "\x1b[0m";
 
 TEST_F(DisplayTest, PressEnterPromptIsCentredWithBlinkingEnter) {
   std::string text = " Press (%}ENTER}) to Continue ";
-  Display(s, text, 12, 0, 0, 0, 23, 1, 0, 1, 0, 1);
+  Display(s, text, {.fore = 12, .row = 23, .col = 1, .centre = 1, .markup = 1});
   EXPECT_EQ(Sent(), Esc("[23;26f") + Esc("[1;31;40m") + " Press (" + kR + Esc("[1;37;40m") +
                         Esc("[5;37;40m") + "ENTER" + kR + Esc("[1;31;40m") + ") to Continue " + kR);
   EXPECT_EQ(s.CursorCol, 53);
   EXPECT_EQ(s.CursorRow, 23);
 
   s.caller.AnsiEnabled = false;
-  Display(s, text, 12, 0, 0, 0, 23, 1, 0, 1, 0, 1);
+  Display(s, text, {.fore = 12, .row = 23, .col = 1, .centre = 1, .markup = 1});
   EXPECT_EQ(Sent(), " Press (ENTER) to Continue ");
 }
 
@@ -36,7 +36,9 @@ TEST_P(MarkupTable, CallerBytesAndCursor) {
   const MarkupCase& c = GetParam();
   s.caller.ColorEnabled = c.color;
   std::string text = c.text;
-  Display(s, text, c.fore, c.back, c.blink, 0, 5, 10, 0, 0, 0, c.markup);
+  Display(
+      s, text,
+      {.fore = c.fore, .back = c.back, .blink = c.blink, .row = 5, .col = 10, .markup = c.markup});
   EXPECT_EQ(Sent(), Esc("[5;10f") + c.body + kR);
   EXPECT_EQ(s.CursorCol, 10 + static_cast<int>(std::string(c.plain).size()));
   EXPECT_EQ(text, c.text);
@@ -101,57 +103,58 @@ TEST_F(DisplayTest, CentringByPlainLength) {
     int16_t col;
   } cases[] = {{27, 26}, {78, 1}, {79, 1}, {80, 1}, {81, 10}};
   for (auto c : cases) {
-    Display(s, std::string(c.length, 'x'), 7, 0, 0, 0, 4, 10, 0, 1, 0, 0);
+    Display(s, std::string(c.length, 'x'), {.fore = 7, .row = 4, .col = 10, .centre = 1});
     const std::string at = Esc("[4;" + std::to_string(c.col) + "f");
     EXPECT_EQ(Sent().substr(0, at.size()), at) << c.length;
   }
   // Markup codes do not count.
-  Display(s, "{" + std::string(78, 'x') + "}", 7, 0, 0, 0, 4, 10, 0, 1, 0, 1);
+  Display(s, "{" + std::string(78, 'x') + "}",
+          {.fore = 7, .row = 4, .col = 10, .centre = 1, .markup = 1});
   EXPECT_EQ(Sent().substr(0, 6), Esc("[4;1f"));
 }
 
 TEST_F(DisplayTest, RowsAndColumnsClampAndContinue) {
-  Display(s, "ab", 7, 0, 0, 0, 30, 3, 0, 0, 0, 0);
+  Display(s, "ab", {.fore = 7, .row = 30, .col = 3});
   EXPECT_EQ(Sent().substr(0, 7), Esc("[23;3f"));
-  Display(s, "cd", 7, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+  Display(s, "cd", {.fore = 7});
   EXPECT_EQ(Sent().substr(0, 7), Esc("[23;5f"));
-  Display(s, "end", 7, 0, 0, 0, 2, 79, 0, 0, 0, 0);
+  Display(s, "end", {.fore = 7, .row = 2, .col = 79});
   EXPECT_EQ(s.CursorCol, 80);
   Sent();
-  Display(s, "x", 7, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+  Display(s, "x", {.fore = 7});
   EXPECT_EQ(Sent().substr(0, 7), Esc("[2;80f"));
-  Display(s, "y", 7, 0, 0, 0, -4, -9, 0, 0, 0, 0);
+  Display(s, "y", {.fore = 7, .row = -4, .col = -9});
   EXPECT_EQ(Sent().substr(0, 6), Esc("[1;1f"));
 }
 
 TEST_F(DisplayTest, CaseModeRewritesTheCallersVariable) {
   std::string text = "Gear Hunt";
-  Display(s, text, 7, 0, 0, 0, 1, 1, 0, 0, 1, 0);
+  Display(s, text, {.fore = 7, .row = 1, .col = 1, .caseMode = 1});
   EXPECT_EQ(text, "GEAR HUNT");
   EXPECT_EQ(Sent(), Esc("[1;1f") + kGrey + "GEAR HUNT" + kR);
-  Display(s, text, 7, 0, 0, 0, 1, 1, 0, 0, -1, 0);
+  Display(s, text, {.fore = 7, .row = 1, .col = 1, .caseMode = -1});
   EXPECT_EQ(text, "gear hunt");
-  Display(s, text, 7, 0, 0, 0, 1, 1, 0, 0, 2, 0);
+  Display(s, text, {.fore = 7, .row = 1, .col = 1, .caseMode = 2});
   EXPECT_EQ(text, "gear hunt");
 }
 
 TEST_F(DisplayTest, RawTextOnceSkipsMarkupForOneCall) {
   s.RawTextOnce = true;
-  Display(s, "^a^", 7, 0, 0, 0, 1, 1, 0, 0, 0, 1);
+  Display(s, "^a^", {.fore = 7, .row = 1, .col = 1, .markup = 1});
   EXPECT_EQ(Sent(), Esc("[1;1f") + kGrey + "^a^" + kR);
   EXPECT_FALSE(s.RawTextOnce);
-  Display(s, "^a^", 7, 0, 0, 0, 1, 1, 0, 0, 0, 1);
+  Display(s, "^a^", {.fore = 7, .row = 1, .col = 1, .markup = 1});
   EXPECT_EQ(Sent(), Esc("[1;1f") + kGrey + kR + Esc("[1;31;40m") + "a" + kR + kGrey + kR);
 }
 
 TEST_F(DisplayTest, BellGoesToTheCallerOnly) {
-  Display(s, "hi", 7, 0, 0, 1, 2, 1, 0, 0, 0, 0);
+  Display(s, "hi", {.fore = 7, .beep = 1, .row = 2, .col = 1});
   EXPECT_EQ(Sent(), Esc("[2;1f") + kGrey + "hi" + kR + "\a");
   EXPECT_EQ(Cells(2, 1, 3), "hi ");
 }
 
 TEST_F(DisplayTest, NewlineOptionEndsTheLine) {
-  Display(s, "hi", 7, 0, 0, 0, 4, 6, 1, 0, 0, 0);
+  Display(s, "hi", {.fore = 7, .row = 4, .col = 6, .newline = 1});
   EXPECT_EQ(Sent(), Esc("[4;6f") + kGrey + "hi" + kR + "\r\n");
   EXPECT_EQ(s.CursorRow, 5);
   EXPECT_EQ(s.CursorCol, 1);
@@ -159,23 +162,23 @@ TEST_F(DisplayTest, NewlineOptionEndsTheLine) {
 
 TEST_F(DisplayTest, LocalModeAndLocalDisplaySelectTheScreens) {
   s.caller.LocalMode = true;
-  Display(s, "local", 7, 0, 0, 1, 3, 1, 0, 0, 0, 0);
+  Display(s, "local", {.fore = 7, .beep = 1, .row = 3, .col = 1});
   EXPECT_EQ(Sent(), "");
   EXPECT_EQ(Cells(3, 1, 5), "local");
 
   s.caller.LocalMode = false;
   s.caller.LocalDisplay = false;
-  Display(s, "remote", 7, 0, 0, 0, 4, 1, 0, 0, 0, 0);
+  Display(s, "remote", {.fore = 7, .row = 4, .col = 1});
   EXPECT_EQ(Sent(), Esc("[4;1f") + kGrey + "remote" + kR);
   EXPECT_EQ(Cells(4, 1, 6), std::string(6, ' '));
 }
 
 TEST_F(DisplayTest, LocalScreenHoldsWhatTheCallsDrew) {
-  Display(s, "^[S]^ tart", 7, 1, 0, 0, 3, 5, 0, 0, 0, 1);
+  Display(s, "^[S]^ tart", {.fore = 7, .back = 1, .row = 3, .col = 5, .markup = 1});
   EXPECT_EQ(p.console.Model().Attr(), 0x0F);  // white on black after every call
-  Display(s, "Go", 14, 1, 1, 0, 0, 0, 0, 0, 0, 0);
+  Display(s, "Go", {.fore = 14, .back = 1, .blink = 1});
   s.caller.AnsiEnabled = false;
-  Display(s, "plain", 4, 2, 1, 0, 0, 0, 0, 0, 0, 1);
+  Display(s, "plain", {.fore = 4, .back = 2, .blink = 1, .markup = 1});
 
   struct {
     int col;

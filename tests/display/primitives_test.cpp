@@ -26,7 +26,7 @@ TEST_F(DisplayTest, ClearScreenReducesTheBackgroundInTheVariable) {
 TEST_F(DisplayTest, ClearScreenClearsBothScreensAndRedrawsTheStatusRows) {
   s.CursorRow = 9;
   s.CursorCol = 9;
-  Display(s, "old", 7, 0, 0, 0, 5, 5, 0, 0, 0, 0);
+  Display(s, "old", {.fore = 7, .row = 5, .col = 5});
   s.caller.NodeNumber = 3;
   ClearScreen(s, 12);
   EXPECT_EQ(s.CursorRow, 1);
@@ -39,7 +39,7 @@ TEST_F(DisplayTest, ClearScreenClearsBothScreensAndRedrawsTheStatusRows) {
 
   s.caller.AnsiEnabled = false;
   Sent();
-  Display(s, "old", 7, 0, 0, 0, 5, 5, 0, 0, 0, 0);
+  Display(s, "old", {.fore = 7, .row = 5, .col = 5});
   ClearScreen(s);
   EXPECT_EQ(Sent(), "old\f");
   EXPECT_EQ(At(5, 5).ch, ' ');
@@ -72,8 +72,8 @@ TEST_F(DisplayTest, ClrEolOutsideTheSharedRowsDoesNothing) {
 }
 
 TEST_F(DisplayTest, ClrEolOnTheLastRowErasesWithoutScrolling) {
-  Display(s, "keep me", 7, 0, 0, 0, 22, 1, 0, 0, 0, 0);
-  Display(s, "erase me", 7, 0, 0, 0, 23, 1, 0, 0, 0, 0);
+  Display(s, "keep me", {.fore = 7, .row = 22, .col = 1});
+  Display(s, "erase me", {.fore = 7, .row = 23, .col = 1});
   Sent();
   ClrEol(s, 23, 3, 1);
   EXPECT_EQ(Sent(), Esc("[23;3f") + Esc("[0;30;40m") + kR + Esc("[1;37;44m") + Esc("[0K") +
@@ -91,7 +91,7 @@ TEST_F(DisplayTest, ClrEolInLocalModeReturnsToTheTrackedCursor) {
   s.caller.LocalMode = true;
   s.CursorRow = 4;
   s.CursorCol = 9;
-  Display(s, "abcdef", 7, 0, 0, 0, 10, 1, 0, 0, 0, 0);
+  Display(s, "abcdef", {.fore = 7, .row = 10, .col = 1});
   s.CursorRow = 4;
   s.CursorCol = 9;
   ClrEol(s, 10, 3, 0);
@@ -116,9 +116,17 @@ TEST_F(DisplayTest, BoxTitleIsCentredInTheTopEdge) {
     int leftRun, rightRun;
   } cases[] = {{"Scores", 5, 5}, {"Score", 5, 6}, {"Sixteen chars ok", 0, 0}};
   for (auto c : cases) {
-    std::string title = c.title;
-    BoxIt(s, 2, 5, 6, 26, 1, 7, 0, 0, 0, ' ', -1, title, 14, 1);  // W = 20
-    EXPECT_EQ(title, c.title);
+    BoxItOptions box{.top = 2,
+                     .left = 5,
+                     .bottom = 6,
+                     .right = 26,  // W = 20
+                     .style = 1,
+                     .borderFore = 7,
+                     .title = c.title,
+                     .titleFore = 14,
+                     .titleBack = 1};
+    BoxIt(s, box);
+    EXPECT_EQ(box.title, c.title);
     const std::string want = "\xDA" + std::string(c.leftRun, '\xC4') + "\xB4 " + c.title + " \xC3" +
                              std::string(c.rightRun, '\xC4') + "\xBF";
     EXPECT_EQ(Cells(2, 5, 22), want) << c.title;
@@ -127,23 +135,46 @@ TEST_F(DisplayTest, BoxTitleIsCentredInTheTopEdge) {
 }
 
 TEST_F(DisplayTest, BoxTitleLongerThanTheRoomIsDropped) {
-  std::string title = "Seventeen chars!!";
-  BoxIt(s, 2, 5, 6, 26, 2, 7, 0, 0, 0, ' ', -1, title, 14, 1);
-  EXPECT_EQ(title, "");
+  BoxItOptions box{.top = 2,
+                   .left = 5,
+                   .bottom = 6,
+                   .right = 26,
+                   .style = 2,
+                   .borderFore = 7,
+                   .title = "Seventeen chars!!",
+                   .titleFore = 14,
+                   .titleBack = 1};
+  BoxIt(s, box);
+  EXPECT_EQ(box.title, "");
   EXPECT_EQ(Cells(2, 5, 22), "\xC9" + std::string(20, '\xCD') + "\xBB");
   EXPECT_EQ(Cells(6, 5, 22), "\xC8" + std::string(20, '\xCD') + "\xBC");
   EXPECT_EQ(Cells(4, 5, 22), "\xBA" + std::string(20, ' ') + "\xBA");
 }
 
 TEST_F(DisplayTest, BoxFillingAndItsAbsence) {
-  for (int r = 1; r <= 8; ++r) Display(s, std::string(30, '.'), 7, 0, 0, 0, r, 1, 0, 0, 0, 0);
-  std::string title;
-  BoxIt(s, 2, 2, 5, 8, 3, 14, 1, 0, 0, ' ', -1, title, 0, 0);
+  for (int16_t r = 1; r <= 8; ++r)
+    Display(s, std::string(30, '.'), {.fore = 7, .row = r, .col = 1});
+  BoxIt(s, {.top = 2,
+            .left = 2,
+            .bottom = 5,
+            .right = 8,
+            .style = 3,
+            .borderFore = 14,
+            .borderBack = 1});
   EXPECT_EQ(Cells(3, 1, 9), ".\xBA.....\xBA.");
   EXPECT_EQ(Cells(2, 1, 9), ".\xD6\xC4\xC4\xC4\xC4\xC4\xB7.");
   EXPECT_EQ(p.console.Model().Attr(), 0x0F);
 
-  BoxIt(s, 2, 2, 5, 8, 4, 14, 1, 1, 1, 0xB0, -1, title, 0, 0);
+  BoxIt(s, {.top = 2,
+            .left = 2,
+            .bottom = 5,
+            .right = 8,
+            .style = 4,
+            .borderFore = 14,
+            .borderBack = 1,
+            .fillFore = 1,
+            .fillBack = 1,
+            .fillChar = 0xB0});
   EXPECT_EQ(Cells(3, 1, 9), ".\xB3\xB0\xB0\xB0\xB0\xB0\xB3.");
   EXPECT_EQ(At(3, 3).attr, 0x11);
   EXPECT_EQ(At(3, 2).attr, 0x1E);
@@ -151,11 +182,16 @@ TEST_F(DisplayTest, BoxFillingAndItsAbsence) {
 }
 
 TEST_F(DisplayTest, BoxShadowDarkensWhatIsUnderIt) {
-  Display(s, std::string(30, 'w'), 15, 0, 0, 0, 3, 1, 0, 0, 0, 0);
-  Display(s, std::string(30, 'g'), 7, 0, 0, 0, 4, 1, 0, 0, 0, 0);
-  Display(s, std::string(30, 'b'), 9, 2, 0, 0, 5, 1, 0, 0, 0, 0);
-  std::string title;
-  BoxIt(s, 2, 3, 4, 10, 1, 7, 0, 0, 0, ' ', 1, title, 0, 0);
+  Display(s, std::string(30, 'w'), {.fore = 15, .row = 3, .col = 1});
+  Display(s, std::string(30, 'g'), {.fore = 7, .row = 4, .col = 1});
+  Display(s, std::string(30, 'b'), {.fore = 9, .back = 2, .row = 5, .col = 1});
+  BoxIt(s, {.top = 2,
+            .left = 3,
+            .bottom = 4,
+            .right = 10,
+            .style = 1,
+            .borderFore = 7,
+            .shadowBack = 1});
   // Side shadow of row 3: white under it becomes light grey on the shadow colour.
   EXPECT_EQ(Cells(3, 11, 3),
             "ww"
@@ -174,19 +210,35 @@ TEST_F(DisplayTest, BoxShadowDarkensWhatIsUnderIt) {
 
 TEST_F(DisplayTest, BoxShadowOnlyForShadowColoursZeroToSeven) {
   for (int16_t shadow : {-1, 8}) {
-    Display(s, std::string(30, 'w'), 15, 0, 0, 0, 3, 1, 0, 0, 0, 0);
+    Display(s, std::string(30, 'w'), {.fore = 15, .row = 3, .col = 1});
     const auto before = At(3, 11);
-    std::string title;
-    BoxIt(s, 2, 3, 4, 10, 1, 7, 0, 0, 0, ' ', shadow, title, 0, 0);
+    BoxIt(s, {.top = 2,
+              .left = 3,
+              .bottom = 4,
+              .right = 10,
+              .style = 1,
+              .borderFore = 7,
+              .shadowBack = shadow});
     EXPECT_EQ(At(3, 11), before) << shadow;
   }
 }
 
 TEST_F(DisplayTest, BoxShadowIsCutAtTheScreenEdges) {
-  Display(s, "status-free", 15, 0, 0, 0, 23, 1, 0, 0, 0, 0);
-  std::string title;
-  BoxIt(s, 20, 60, 23, 79, 1, 7, 0, 0, 0, ' ', 0, title, 0, 0);
-  BoxIt(s, 2, 60, 4, 80, 1, 7, 0, 0, 0, ' ', 0, title, 0, 0);
+  Display(s, "status-free", {.row = 23, .col = 1});
+  BoxIt(s, {.top = 20,
+            .left = 60,
+            .bottom = 23,
+            .right = 79,
+            .style = 1,
+            .borderFore = 7,
+            .shadowBack = 0});
+  BoxIt(s, {.top = 2,
+            .left = 60,
+            .bottom = 4,
+            .right = 80,
+            .style = 1,
+            .borderFore = 7,
+            .shadowBack = 0});
   // A box on the last shared row casts no shadow over its own bottom edge.
   EXPECT_EQ(Cells(23, 60, 20), "\xC0" + std::string(18, '\xC4') + "\xD9");
   EXPECT_EQ(At(21, 80).attr, 0x08);  // column 80 only: light grey dims to dark grey
@@ -198,9 +250,8 @@ TEST_F(DisplayTest, BoxShadowIsCutAtTheScreenEdges) {
 
 TEST_F(DisplayTest, LinesCrossBoxEdgesWithJunctions) {
   auto boxes = [this] {
-    std::string title;
-    BoxIt(s, 2, 10, 8, 20, 2, 7, 0, 0, 0, ' ', -1, title, 0, 0);  // double box
-    BoxIt(s, 2, 30, 8, 40, 1, 7, 0, 0, 0, ' ', -1, title, 0, 0);  // single box
+    BoxIt(s, {.top = 2, .left = 10, .bottom = 8, .right = 20, .style = 2, .borderFore = 7});
+    BoxIt(s, {.top = 2, .left = 30, .bottom = 8, .right = 40, .style = 1, .borderFore = 7});
   };
   struct {
     int16_t style;
@@ -208,8 +259,7 @@ TEST_F(DisplayTest, LinesCrossBoxEdgesWithJunctions) {
   } cases[] = {{1, 0xD7, 0xC5}, {2, 0xCE, 0xD8}};
   for (auto c : cases) {
     boxes();
-    int16_t row = 5, col = 5, length = 40;
-    DrawLine(s, row, col, length, "H", 0, c.style, 7, 0);
+    DrawLine(s, {.row = 5, .col = 5, .length = 40, .direction = "H", .style = c.style, .fore = 7});
     EXPECT_EQ(At(5, 10).ch, c.want10) << c.style;
     EXPECT_EQ(At(5, 30).ch, c.want30) << c.style;
     EXPECT_EQ(At(5, 11).ch, c.style == 2 ? 0xCD : 0xC4) << c.style;
@@ -221,8 +271,8 @@ TEST_F(DisplayTest, LinesCrossBoxEdgesWithJunctions) {
   } vertical[] = {{15, 1, 0xD8}, {15, 2, 0xCE}, {35, 1, 0xC5}, {35, 2, 0xD7}};
   for (auto v : vertical) {
     boxes();
-    int16_t row = 1, col = v.col, length = 4;
-    DrawLine(s, row, col, length, "v", 0, v.style, 7, 0);
+    DrawLine(s,
+             {.row = 1, .col = v.col, .length = 4, .direction = "v", .style = v.style, .fore = 7});
     EXPECT_EQ(At(2, v.col).ch, v.want) << v.col << " " << v.style;
     EXPECT_EQ(At(1, v.col).ch, v.style == 2 ? 0xBA : 0xB3);
   }
@@ -239,12 +289,22 @@ TEST_F(DisplayTest, LineEndsFollowEndsAndStyle) {
       {3, 2, 0xC4, 0xC3, 0xB4, 0xB3, 0xC2, 0xC1}, {0, 5, 0xC4, 0xC4, 0xC4, 0xB3, 0xB3, 0xB3},
   };
   for (auto c : cases) {
-    int16_t row = 3, col = 10, length = 4;
-    DrawLine(s, row, col, length, "H", c.ends, c.style, 7, 0);
+    DrawLine(s, {.row = 3,
+                 .col = 10,
+                 .length = 4,
+                 .direction = "H",
+                 .ends = c.ends,
+                 .style = c.style,
+                 .fore = 7});
     EXPECT_EQ(Cells(3, 10, 4), Glyphs({c.hFirst, c.hLine, c.hLine, c.hLast}))
         << c.ends << "," << c.style;
-    row = 5, col = 30, length = 3;
-    DrawLine(s, row, col, length, "V", c.ends, c.style, 7, 0);
+    DrawLine(s, {.row = 5,
+                 .col = 30,
+                 .length = 3,
+                 .direction = "V",
+                 .ends = c.ends,
+                 .style = c.style,
+                 .fore = 7});
     EXPECT_EQ(Glyphs({At(5, 30).ch, At(6, 30).ch, At(7, 30).ch}),
               Glyphs({c.vFirst, c.vLine, c.vLast}))
         << c.ends << "," << c.style;
@@ -252,42 +312,44 @@ TEST_F(DisplayTest, LineEndsFollowEndsAndStyle) {
 }
 
 TEST_F(DisplayTest, LinesAreCutAndClampedInTheCallersVariables) {
-  int16_t row = 4, col = 78, length = 10;
-  DrawLine(s, row, col, length, "H", 1, 1, 7, 0);
-  EXPECT_EQ(length, 2);
+  DrawLineOptions line{
+      .row = 4, .col = 78, .length = 10, .direction = "H", .ends = 1, .style = 1, .fore = 7};
+  DrawLine(s, line);
+  EXPECT_EQ(line.length, 2);
   EXPECT_EQ(Cells(4, 77, 4), " \xC3\xB4 ");
 
-  row = 20, col = 5, length = 10;
-  DrawLine(s, row, col, length, "V", 0, 1, 7, 0);
-  EXPECT_EQ(length, 3);
+  line = {.row = 20, .col = 5, .length = 10, .direction = "V", .style = 1, .fore = 7};
+  DrawLine(s, line);
+  EXPECT_EQ(line.length, 3);
   EXPECT_EQ(At(22, 5).ch, 0xB3);
   EXPECT_EQ(At(23, 5).ch, ' ');
 
-  row = 30, col = 0, length = 1;
-  DrawLine(s, row, col, length, "H", 0, 1, 7, 0);
-  EXPECT_EQ(row, 22);
-  EXPECT_EQ(col, 1);
-  EXPECT_EQ(length, 2);
+  line = {.row = 30, .col = 0, .length = 1, .direction = "H", .style = 1, .fore = 7};
+  DrawLine(s, line);
+  EXPECT_EQ(line.row, 22);
+  EXPECT_EQ(line.col, 1);
+  EXPECT_EQ(line.length, 2);
 
   // From column 80 nothing is left of a horizontal line.
   Sent();
-  row = 6, col = 80, length = 5;
-  DrawLine(s, row, col, length, "H", 2, 2, 7, 0);
-  EXPECT_EQ(length, 0);
+  line = {.row = 6, .col = 80, .length = 5, .direction = "H", .ends = 2, .style = 2, .fore = 7};
+  DrawLine(s, line);
+  EXPECT_EQ(line.length, 0);
   EXPECT_EQ(At(6, 80).ch, ' ');
 }
 
 TEST_F(DisplayTest, LineRestoresTheCursorAndReportsABadDirection) {
   s.CursorRow = 7;
   s.CursorCol = 12;
-  int16_t row = 3, col = 3, length = 5;
-  DrawLine(s, row, col, length, "H", 0, 1, 14, 1);
+  DrawLine(s,
+           {.row = 3, .col = 3, .length = 5, .direction = "H", .style = 1, .fore = 14, .back = 1});
   EXPECT_EQ(Sent(), Esc("[3;3f") + Esc("[1;33;44m") + std::string(5, '\xC4') + kR + Esc("[7;12f") +
                         kWhite + kR);
   EXPECT_EQ(s.CursorRow, 7);
   EXPECT_EQ(s.CursorCol, 12);
 
-  DrawLine(s, row, col, length, "X", 0, 1, 14, 1);
+  DrawLine(s,
+           {.row = 3, .col = 3, .length = 5, .direction = "X", .style = 1, .fore = 14, .back = 1});
   const std::string message = "Invalid Direction! Must be H or V string variable.";
   EXPECT_EQ(Sent(), "\r\n" + Esc("[8;15f") + Esc("[1;31;40m") + Esc("[5;31;40m") + message + kR +
                         "\r\n" + Esc("[7;12f") + kWhite + kR);

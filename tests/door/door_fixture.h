@@ -101,10 +101,16 @@ class DoorTest : public ::testing::Test {
   }
 
   // A one-key read as the game makes it.
-  void ReadKey(int32_t waitLimit) { InputLine(s, 1, waitLimit, 0, 0, 1, "", 11, 0, 0, 0, 0); }
+  void ReadKey(int32_t waitLimit) {
+    InputLine(s, {.maxLen = 1, .waitLimit = waitLimit, .autoReturn = 1, .promptFore = 11});
+  }
   // A line read as the chat makes it, echo in 10 on 0.
   void ReadLine(int16_t maxLen = 0, int16_t autoReturn = 0, int16_t echo = 1) {
-    InputLine(s, maxLen, 0, 10, 0, autoReturn, "", 11, 0, 0, 0, echo);
+    InputLine(s, {.maxLen = maxLen,
+                  .echoFore = 10,
+                  .autoReturn = autoReturn,
+                  .promptFore = 11,
+                  .echo = echo});
   }
 
   const std::string& Sent() const { return line.Sent(); }

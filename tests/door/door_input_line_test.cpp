@@ -327,7 +327,12 @@ TEST_F(InputLineTest, CarrierLossWithTheLocalScreenOffShowsNothing) {
 
 TEST_F(InputLineTest, PromptShownAtItsPlaceWithMarkup) {
   line.Type("x");
-  InputLine(s, 1, 0, 0, 0, 1, "Pick ^one^", 11, 0, 5, 10, 0);
+  InputLine(s, {.maxLen = 1,
+                .autoReturn = 1,
+                .prompt = "Pick ^one^",
+                .promptFore = 11,
+                .promptRow = 5,
+                .promptCol = 10});
   EXPECT_EQ(Sent().find("\x1b[5;10f"), 0u);
   EXPECT_EQ(p.ScreenRow(5).substr(9, 8), "Pick one");
 }

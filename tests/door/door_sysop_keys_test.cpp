@@ -120,12 +120,12 @@ TEST_F(SysopKeyTest, F8SendsTheCallerBack) {
 }
 
 TEST_F(SysopKeyTest, F9SwitchesTheLocalDisplay) {
-  Display(s, std::string_view("on screen"), 7, 0, 0, 0, 5, 1, 0, 0, 0, 0);
+  Display(s, "on screen", {.fore = 7, .row = 5, .col = 1});
   SysopKey(s, keys::kF9);
   EXPECT_FALSE(s.caller.LocalDisplay);
   EXPECT_EQ(p.ScreenRow(5), std::string(80, ' '));
   EXPECT_FALSE(p.console.Model().CursorVisible());
-  Display(s, std::string_view("hidden"), 7, 0, 0, 0, 6, 1, 0, 0, 0, 0);
+  Display(s, "hidden", {.fore = 7, .row = 6, .col = 1});
   EXPECT_EQ(p.ScreenRow(6), std::string(80, ' '));
   EXPECT_TRUE(SentHas("hidden"));  // the caller still sees everything
 
@@ -143,7 +143,7 @@ class MidnightChatTest : public DoorTest {
 };
 
 TEST_F(MidnightChatTest, ChatGivesItsMinutesBack) {
-  Display(s, std::string_view("the game"), 14, 0, 0, 0, 4, 3, 0, 0, 0, 0);
+  Display(s, "the game", {.fore = 14, .row = 4, .col = 3});
   p.keys().Press(keys::kF10, Sec(1));
   line.Type("hi sysop\r", Sec(2));
   p.keys().PressText("hello\r", Sec(100));

@@ -235,7 +235,12 @@ TEST(Utf8Keys, AMultiByteCharacterIsOneKeyInCp437) {
     s.settings.InactivitySeconds = 300;
     s.display.DoorStartMinute = 12 * 60;  // the fake clock starts at noon
     p.line.Type(c.typed + "a\r", 100);
-    InputLine(s, 0, 10, 15, 0, 0, "", 15, 0, 1, 1, 1);
+    InputLine(s, {.waitLimit = 10,
+                  .echoFore = 15,
+                  .promptFore = 15,
+                  .promptRow = 1,
+                  .promptCol = 1,
+                  .echo = 1});
     EXPECT_EQ(s.door.InputText, "a") << c.typed;
     // Only "a" and the line end reached the caller's screen.
     EXPECT_EQ(p.line.Sent().find("\xC3"), std::string::npos);
@@ -247,7 +252,12 @@ TEST(Utf8Keys, AMultiByteCharacterIsOneKeyInCp437) {
   s.settings.InactivitySeconds = 300;
   s.display.DoorStartMinute = 12 * 60;
   p.line.Type("\xC3\xA9", 100);
-  InputLine(s, 0, 2, 15, 0, 0, "", 15, 0, 1, 1, 1);
+  InputLine(s, {.waitLimit = 2,
+                .echoFore = 15,
+                .promptFore = 15,
+                .promptRow = 1,
+                .promptCol = 1,
+                .echo = 1});
   EXPECT_EQ(s.door.InputText, "-1");
   EXPECT_EQ(s.door.LastKeyCode, 0x82);
 }
