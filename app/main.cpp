@@ -280,15 +280,9 @@ int main(int argc, char** argv) {
 
   int exitCode = 0;
   {
-    // The line is chosen once the drop file has named the port; until then the door talks to
-    // nobody.
-    auto none = grhunt::MakeNullLine();
-    grhunt::Session session(*clock, console, *none);
+    grhunt::Session session(*clock, console);
     session.options = parsed.options;
     session.options.offerConsoles = !check && !console.HasTerminal();
-    session.makeLine = [](const grhunt::Session& s) {
-      return grhunt::MakeCallerLine(s.options, s.caller, s.door.FossilMode);
-    };
     for (auto& [letter, dir] : parsed.drives) session.paths.MapDrive(letter, dir);
     session.door.CommandLine = parsed.commandLine;
     try {

@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
   s.settings.DoorTitle = "Gearhunt";
   s.settings.DoorVersion = "v1.1";
   s.settings.InactivitySeconds = 180;
-  s.door.DoorStartMinute = grhunt::MinuteOfDay(s);
+  s.display.DoorStartMinute = grhunt::MinuteOfDay(s);
   s.door.CommandLine = "DOOR.CFG";
 
   double cpu = 0;

@@ -38,7 +38,7 @@ void GameTurn(benchmark::State& bench, TurnKind kind) {
   s.caller.AnsiEnabled = s.caller.ColorEnabled = true;
   s.caller.LocalDisplay = bench.range(1) != 0;
   s.caller.MinutesLeftAtStart = s.caller.MinutesLeft = 60;
-  s.door.DoorStartMinute = 12 * 60;  // the fake clock's noon, so the time left stays 60
+  s.display.DoorStartMinute = 12 * 60;  // the fake clock's noon, so the time left stays 60
   s.options.output = bench.range(0) != 0 ? OutputMode::Lean : OutputMode::Exact;
   Game g(s);
   SetUpSprites(g);
@@ -49,7 +49,7 @@ void GameTurn(benchmark::State& bench, TurnKind kind) {
   ArenaGrid grid;
   RobotTable robots{};
   for (uint32_t seed = 1;; ++seed) {
-    s.random.fixedSeed = seed;
+    s.test.fixedSeed = seed;
     NewGame(g);
     g.state.Level = static_cast<int16_t>(kind.level - 1);
     LevelChange(g);

@@ -68,8 +68,8 @@ void EndBar(Session& s) {
 void RecomputeTimes(Session& s) {
   CallerRecord& c = s.caller;
   int now = MinuteOfDay(s);
-  if (now < s.door.DoorStartMinute) now += 1440;
-  const int inDoor = now - s.door.DoorStartMinute;
+  if (now < s.display.DoorStartMinute) now += 1440;
+  const int inDoor = now - s.display.DoorStartMinute;
   int used = now - c.LogonMinute;
   if (used < 0) used += 1440;
   c.MinutesUsed = static_cast<int16_t>(std::clamp(used, -32768, 32767));
@@ -128,16 +128,16 @@ void DrawKeyHelp(Session& s) {
 void StatusLine(Session& s) {
   RecomputeTimes(s);
   if (!s.caller.LocalDisplay) return;
-  s.door.HelpShown = false;
+  s.display.HelpShown = false;
   DrawFigures(s);
 }
 
 void StatusHelp(Session& s) {
-  if (!s.door.HelpShown) {
-    s.door.HelpShown = true;
+  if (!s.display.HelpShown) {
+    s.display.HelpShown = true;
     if (s.caller.LocalDisplay) DrawKeyHelp(s);
   } else {
-    s.door.HelpShown = false;
+    s.display.HelpShown = false;
     if (s.caller.LocalDisplay) StatusLine(s);
   }
 }

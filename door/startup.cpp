@@ -197,7 +197,7 @@ void DoorStartup(Session& s) {
     }
 
     s.caller.TimeAdjust = 0;
-    s.door.DoorStartMinute = MinuteOfDay(s);
+    s.display.DoorStartMinute = MinuteOfDay(s);
     s.door.LastKeyTime = SecondsOfDay(s);
     s.door.ArrowKeyWords = false;
     s.CursorRow = s.CursorCol = 1;
@@ -211,9 +211,14 @@ void DoorStartup(Session& s) {
     s.CursorCol = static_cast<int16_t>(s.console.Model().Col());
 
     if (!s.caller.LocalMode) {
-      if (s.makeLine) {
-        s.ownedLine = s.makeLine(s);
-        if (s.ownedLine) s.port = s.ownedLine.get();
+      std::unique_ptr<CallerLine> made;
+      if (s.test.makeLine)
+        made = s.test.makeLine(s);
+      else if (s.OpensLineFromRecord())
+        made = MakeCallerLine(s.options, s.caller, s.door.FossilMode);
+      if (made) {
+        s.ownedLine = std::move(made);
+        s.port = s.ownedLine.get();
       }
       OpenCallerPort(s);
       s.door.CarrierTrap = true;

@@ -46,7 +46,7 @@ void AdjustLevel(Session& s, int32_t by) {
 
 void ToggleSwitch(Session& s, bool& flag) {
   flag = !flag;
-  s.door.HelpShown = false;
+  s.display.HelpShown = false;
   StatusHelp(s);
 }
 

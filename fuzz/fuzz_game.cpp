@@ -201,7 +201,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Session s(p.clock, p.console, line);
   line.out = &s.out;
   s.door.CommandLine = "DOOR.CFG";
-  s.random.fixedSeed = how >> 5;
+  s.test.fixedSeed = how >> 5;
   s.options.charset = how & kUtf8 ? Charset::Utf8 : Charset::Cp437;
   s.options.output = how & kLean ? OutputMode::Lean : OutputMode::Exact;
   line.AnswerAnsiProbe(!(how & kNoProbeAnswer));

@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   s.caller.UserName = parts[0];
   s.caller.AnsiEnabled = s.caller.ColorEnabled = s.caller.LocalDisplay = true;
   s.caller.MinutesLeft = s.caller.MinutesLeftAtStart = 60;
-  s.door.DoorStartMinute = 12 * 60;
+  s.display.DoorStartMinute = 12 * 60;
   if (parts.size() > 1) {
     // Line 1 names the bulletins the door writes: they must lie in the scratch directory.
     const std::string& file = parts[1];

@@ -73,8 +73,8 @@ void DrawSprite(Game& g, int16_t x, int16_t y, int16_t kind, int16_t code) {
 
 Screen NewGame(Game& g) {
   Session& s = g.s;
-  if (s.random.fixedSeed) {
-    s.random.Seed(*s.random.fixedSeed);
+  if (s.test.fixedSeed) {
+    s.random.Seed(*s.test.fixedSeed);
   } else {
     // The time of day, to the millisecond where the clock has it.
     LocalTime t = s.clock.Local();

@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "platform/platform.h"
+#include "platform/test_seams.h"
 
 namespace grhunt {
 

@@ -30,7 +30,6 @@ std::optional<std::string> ReadWholeFile(const std::string& path);
 void InstallSignalHandlers();
 bool HangupReceived();
 int HangupFd();
-void ClearHangupForTests();
 
 // Runs the sysop's shell ($SHELL, else /bin/sh) on the terminal and waits for it.
 int RunCommandShell();

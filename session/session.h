@@ -176,7 +176,6 @@ struct DoorState {
   bool FossilMode = false;
   int16_t IrqNumber = 0;
   bool ArrowKeyWords = false;
-  int16_t DoorStartMinute = 0;
   int32_t LastKeyTime = 0;
   int16_t LastKeyCode = 0;
   std::string InputText;
@@ -188,11 +187,16 @@ struct DoorState {
   // to give back.
   bool ChatLocalDisplay = false;
   int16_t ChatStartMinute = 0;
-  bool HelpShown = false;
   ConfigChannel Config;
   // Set while a game runs: the time limit ends the call only after this has kept the game's
   // score. Called once, from the time-limit check, before its message and the exit.
   std::function<void()> BeforeTimeExpiredExit;
+};
+
+// Owned by the display layer: what the status rows keep between draws.
+struct DisplayState {
+  int16_t DoorStartMinute = 0;  // the minute of day the door started, for the time left
+  bool HelpShown = false;       // the rows show the sysop's key help, not the caller's figures
 };
 
 // How the caller's terminal reads characters. A session built without the command line (tests,
@@ -305,15 +309,33 @@ class Random {
  public:
   void Seed(uint32_t seed) { engine_.seed(seed); }
   double Next() { return std::uniform_real_distribution<double>(0.0, 1.0)(engine_); }
-  // Tests fix the seed that every new game would otherwise take from the time of day.
-  std::optional<uint32_t> fixedSeed;
 
  private:
   std::mt19937 engine_{1};
 };
 
+// What tests, benchmarks and fuzzers put in place of the real thing. The door never sets any of
+// it; left empty, every run behaves as the door's own. The process's own seams (the hang-up
+// flag) are in platform/test_seams.h.
+struct TestSeams {
+  // The seed every new game takes instead of one from the time of day.
+  std::optional<uint32_t> fixedSeed;
+  // Builds the caller's line once the record names it, in place of the line start-up would
+  // keep or open.
+  std::function<std::unique_ptr<CallerLine>(const Session&)> makeLine;
+};
+
 class Session {
  public:
+  // The door's own run: start-up opens the line the record names; until then the door talks to
+  // nobody.
+  Session(Clock& clock, LocalConsole& console)
+      : clock(clock),
+        console(console),
+        ownedLine(MakeNullLine()),
+        port(ownedLine.get()),
+        opensLineFromRecord_(true) {}
+  // A run on this line, kept for the whole run (tests, tools, benchmarks).
   Session(Clock& clock, LocalConsole& console, CallerLine& line)
       : clock(clock), console(console), port(&line) {}
   Session(const Session&) = delete;
@@ -322,9 +344,11 @@ class Session {
   CallerRecord caller;
   DoorSettings settings;
   DoorState door;
+  DisplayState display;
   RunOptions options;
   DosPaths paths;
   Random random;
+  TestSeams test;
 
   // Tracked cursor shared by all output and input routines.
   int16_t CursorRow = 1;
@@ -333,12 +357,10 @@ class Session {
 
   Clock& clock;
   LocalConsole& console;
+  // The line start-up opened (or the run's own null line before it), when port points at it.
+  std::unique_ptr<CallerLine> ownedLine;
   CallerLine* port;  // never null; a closed or absent line ignores sends
   CallerOutput out{*this};
-  // Builds the caller's line once the record names it (main sets it; tests keep their fake
-  // line by leaving it empty). Start-up stores the result in ownedLine and points port at it.
-  std::function<std::unique_ptr<CallerLine>(const Session&)> makeLine;
-  std::unique_ptr<CallerLine> ownedLine;
 
   // Set by the door layer: runs CarrierLost when the trap is on.
   std::function<void()> onCarrierEvent;
@@ -365,6 +387,12 @@ class Session {
     console.BeforeWait();
     clock.WaitUntil(deadlineMs, {});
   }
+
+  // Whether start-up opens the line the record names (the door's own run).
+  bool OpensLineFromRecord() const { return opensLineFromRecord_; }
+
+ private:
+  bool opensLineFromRecord_ = false;
 };
 
 }  // namespace grhunt

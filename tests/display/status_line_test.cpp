@@ -26,7 +26,7 @@ class StatusLineTest : public DisplayTest {
     c.MinutesLeftAtStart = 50;
     s.settings.DoorTitle = "Gearhunt";
     s.settings.DoorVersion = " v1.1";
-    s.door.DoorStartMinute = 11 * 60 + 55;  // the clock stands at 12:00
+    s.display.DoorStartMinute = 11 * 60 + 55;  // the clock stands at 12:00
     s.CursorRow = 6;
     s.CursorCol = 17;
   }
@@ -78,7 +78,7 @@ TEST_F(StatusLineTest, LineDetailsFollowTheRecord) {
 
 TEST_F(StatusLineTest, FiguresAcrossMidnight) {
   p.clock.SetWall({1995, 1, 15, 23, 50, 0, 0});
-  s.door.DoorStartMinute = 23 * 60 + 50;
+  s.display.DoorStartMinute = 23 * 60 + 50;
   s.caller.LogonMinute = 23 * 60 + 40;
   s.caller.MinutesLeftAtStart = 60;
   p.clock.SetWall({1995, 1, 16, 0, 5, 0, 1});
@@ -96,7 +96,7 @@ TEST_F(StatusLineTest, FiguresAcrossMidnight) {
 
   s.caller.LocalDisplay = true;
   s.caller.LogonMinute = 0;
-  s.door.DoorStartMinute = 0;
+  s.display.DoorStartMinute = 0;
   p.clock.SetWall({1995, 1, 16, 17, 5, 0, 1});
   StatusLine(s);
   EXPECT_EQ(s.caller.MinutesUsed, 1025);
@@ -143,7 +143,7 @@ TEST_F(StatusLineTest, StatusHelpTogglesTheKeyHelp) {
   s.caller.PrinterOn = true;
   s.caller.CallerAlarm = true;
   StatusHelp(s);
-  EXPECT_TRUE(s.door.HelpShown);
+  EXPECT_TRUE(s.display.HelpShown);
   const std::string help24 =
       "1 ALT-N = NEXT   ALT-X = DOS    \x18 = Time+   \x19 = Time-   \x1A = Level+   "
       "\x1B = Level- ";
@@ -153,7 +153,7 @@ TEST_F(StatusLineTest, StatusHelpTogglesTheKeyHelp) {
   EXPECT_EQ(p.console.Model().WindowBottom(), 23);
 
   StatusHelp(s);
-  EXPECT_FALSE(s.door.HelpShown);
+  EXPECT_FALSE(s.display.HelpShown);
   EXPECT_EQ(p.ScreenRow(24).substr(0, 19), "1 (14400E) JOHN DOE");
 
   s.caller.DropFileKind = 5;
@@ -165,9 +165,9 @@ TEST_F(StatusLineTest, StatusHelpTogglesTheKeyHelp) {
   s.caller.LocalDisplay = false;
   const auto before = p.console.Model().Save();
   StatusHelp(s);
-  EXPECT_FALSE(s.door.HelpShown);
+  EXPECT_FALSE(s.display.HelpShown);
   StatusHelp(s);
-  EXPECT_TRUE(s.door.HelpShown);
+  EXPECT_TRUE(s.display.HelpShown);
   EXPECT_EQ(p.console.Model().Save(), before);
 }
 

@@ -82,7 +82,7 @@ class DoorTest : public ::testing::Test {
     s.settings.DoorTitle = "Gearhunt";
     s.settings.DoorVersion = "v1.1";
     s.settings.InactivitySeconds = 180;
-    s.door.DoorStartMinute = MinuteOfDay(s);
+    s.display.DoorStartMinute = MinuteOfDay(s);
     s.door.CommandLine = "DOOR.CFG";
     s.onCarrierEvent = [this] { CarrierLost(s); };
     s.door.CarrierTrap = true;

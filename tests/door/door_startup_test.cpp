@@ -1,4 +1,7 @@
 // Start-up: the command line, the configuration file, local mode and opening the line.
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <cstdlib>
 
 #include "door_fixture.h"
@@ -12,6 +15,7 @@ class StartupTest : public DoorTest {
     DoorTest::SetUp();
     s.caller = CallerRecord{};
     s.door = DoorState{};
+    s.display = DisplayState{};
   }
   void TearDown() override {
     for (const char* name : {"IRQ", "PCBDRIVE", "PCBDIR", "PCBNODE", "WCNODEID"}) unsetenv(name);
@@ -155,7 +159,7 @@ TEST_F(StartupTest, RemoteCallOpensTheLineAndArmsTheCarrierTrap) {
   EXPECT_TRUE(s.door.CarrierTrap);
   ASSERT_TRUE(s.onCarrierEvent);
   EXPECT_EQ(s.door.LastKeyTime, 12 * 3600);
-  EXPECT_EQ(s.door.DoorStartMinute, 720);
+  EXPECT_EQ(s.display.DoorStartMinute, 720);
   std::string crate;
   ASSERT_TRUE(s.door.Config.ReadLine(crate));
   EXPECT_EQ(crate, "4");
@@ -166,7 +170,7 @@ TEST_F(StartupTest, BuildsTheLineOnceTheRecordNamesIt) {
   s.door.CommandLine = "DOOR.CFG";
   int16_t portSeen = -1;
   TestLine* built = nullptr;
-  s.makeLine = [&](const Session& session) {
+  s.test.makeLine = [&](const Session& session) {
     portSeen = session.caller.ComPort;
     auto made = std::make_unique<TestLine>(p.clock);
     built = made.get();
@@ -179,10 +183,43 @@ TEST_F(StartupTest, BuildsTheLineOnceTheRecordNamesIt) {
   EXPECT_EQ(line.OpenCount(), 0);
 }
 
+// The door's own run builds the line the record and the options name; a session given a line
+// keeps it (every test above).
+TEST_F(StartupTest, TheDoorsOwnRunOpensTheLineTheOptionsName) {
+  WriteRemoteCall();
+  int pair[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+  {
+    Session own(p.clock, p.console);
+    CallerLine* before = own.port;
+    ASSERT_NE(before, nullptr);
+    own.SendToCaller("before the line");  // nobody hears it
+    own.caller = s.caller;
+    own.settings = s.settings;
+    own.door.CommandLine = "DOOR.CFG";
+    own.options.port = "socket:" + std::to_string(pair[0]);
+    DoorStartup(own);
+    EXPECT_NE(own.port, before);
+    EXPECT_EQ(own.port, own.ownedLine.get());
+    own.SendToCaller("hello");
+    own.port->Flush();
+    own.port->PortClose();
+  }
+  std::string heard;
+  char buf[256];
+  ssize_t n;
+  while ((n = recv(pair[1], buf, sizeof buf, MSG_DONTWAIT)) > 0)
+    heard.append(buf, static_cast<size_t>(n));
+  EXPECT_NE(heard.find("hello"), std::string::npos);
+  EXPECT_EQ(heard.find("before the line"), std::string::npos);
+  close(pair[0]);  // the BBS's socket: the line leaves it open
+  close(pair[1]);
+}
+
 TEST_F(StartupTest, LocalRunOpensNoLine) {
   s.door.CommandLine = "local";
   bool built = false;
-  s.makeLine = [&](const Session&) {
+  s.test.makeLine = [&](const Session&) {
     built = true;
     return std::make_unique<TestLine>(p.clock);
   };

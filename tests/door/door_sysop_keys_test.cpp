@@ -69,10 +69,10 @@ TEST_F(SysopKeyTest, SwitchesToggleAndShowTheHelp) {
                {keys::kF7, &CallerRecord::CallerAlarm, 47}};
   for (auto& t : table) {
     SCOPED_TRACE(t.helpCol);
-    s.door.HelpShown = true;  // the help is shown again, not switched off
+    s.display.HelpShown = true;  // the help is shown again, not switched off
     SysopKey(s, t.code);
     EXPECT_TRUE(s.caller.*t.flag);
-    EXPECT_TRUE(s.door.HelpShown);
+    EXPECT_TRUE(s.display.HelpShown);
     EXPECT_EQ(p.ScreenRow(25)[t.helpCol - 1], 'Y');
     SysopKey(s, t.code);
     EXPECT_FALSE(s.caller.*t.flag);
@@ -82,9 +82,9 @@ TEST_F(SysopKeyTest, SwitchesToggleAndShowTheHelp) {
 
 TEST_F(SysopKeyTest, HomeFlipsTheHelp) {
   SysopKey(s, keys::kHome);
-  EXPECT_TRUE(s.door.HelpShown);
+  EXPECT_TRUE(s.display.HelpShown);
   SysopKey(s, keys::kHome);
-  EXPECT_FALSE(s.door.HelpShown);
+  EXPECT_FALSE(s.display.HelpShown);
   EXPECT_NE(p.ScreenRow(25).find("HOME=Help"), std::string::npos);
 }
 

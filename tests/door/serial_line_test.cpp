@@ -4,6 +4,7 @@
 
 #include "door/serial/lines.h"
 #include "platform/platform.h"
+#include "platform/test_seams.h"
 #include "tests/support/serial_wire.h"
 
 namespace grhunt {

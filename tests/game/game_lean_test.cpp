@@ -17,7 +17,7 @@ struct Player {
     CallerRecord& c = s.caller;
     c.AnsiEnabled = c.ColorEnabled = c.LocalDisplay = true;
     c.MinutesLeftAtStart = c.MinutesLeft = 60;
-    s.door.DoorStartMinute = 12 * 60;
+    s.display.DoorStartMinute = 12 * 60;
     s.settings.InactivitySeconds = 180;
     s.options.output = mode;
     SetUpSprites(g);
@@ -40,7 +40,7 @@ struct Player {
 // Starts both players on level `level` from the same seed.
 void StartAt(Player& a, Player& b, int16_t level, uint32_t seed) {
   for (Player* p : {&a, &b}) {
-    p->s.random.fixedSeed = seed;
+    p->s.test.fixedSeed = seed;
     NewGame(p->g);
     p->g.state.Level = static_cast<int16_t>(level - 1);
     LevelChange(p->g);

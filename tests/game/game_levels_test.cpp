@@ -10,7 +10,7 @@ namespace {
 using LevelsTest = GameTest;
 
 TEST_F(LevelsTest, RobotsPerLevel) {
-  s.random.fixedSeed = 5;
+  s.test.fixedSeed = 5;
   NewGame(g);
   EXPECT_EQ(st.Level, 1);
   EXPECT_EQ(st.RobotCount, 2);
@@ -31,7 +31,7 @@ TEST_F(LevelsTest, RobotsPerLevel) {
 }
 
 TEST_F(LevelsTest, WallAndRobotColoursCycle) {
-  s.random.fixedSeed = 5;
+  s.test.fixedSeed = 5;
   NewGame(g);
   EXPECT_EQ(st.WallColor, 9);
   EXPECT_EQ(g.sprites[SpriteRobot].fore[0], 1) << "the first game's level 1 robots are blue";
@@ -57,7 +57,7 @@ TEST_F(LevelsTest, WallAndRobotColoursCycle) {
 }
 
 TEST_F(LevelsTest, LevelChangeGivesOneHundredOrTwoWhenNoRobotIsLeft) {
-  s.random.fixedSeed = 5;
+  s.test.fixedSeed = 5;
   NewGame(g);
   st.Score = 75;
   st.RobotsLeft = 1;
@@ -69,7 +69,7 @@ TEST_F(LevelsTest, LevelChangeGivesOneHundredOrTwoWhenNoRobotIsLeft) {
 }
 
 TEST_F(LevelsTest, CaughtWithTheExtraChanceReplaysTheLevelThenGameOver) {
-  s.random.fixedSeed = 5;
+  s.test.fixedSeed = 5;
   NewGame(g);
   st.Level = 4;
   st.WallColor = 12;

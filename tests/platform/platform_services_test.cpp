@@ -10,6 +10,7 @@
 
 #include "platform/fake/fake.h"
 #include "platform/platform.h"
+#include "platform/test_seams.h"
 #include "tests/support/temp_dir.h"
 
 namespace grhunt {

@@ -33,7 +33,7 @@ class ScoresTest : public ::testing::Test {
     s.caller.LocalDisplay = true;
     s.caller.MinutesLeft = 60;
     s.caller.MinutesLeftAtStart = 60;
-    s.door.DoorStartMinute = 12 * 60;  // the fake clock starts at 12:00
+    s.display.DoorStartMinute = 12 * 60;  // the fake clock starts at 12:00
   }
   void TearDown() override { temp_.reset(); }
 

@@ -25,7 +25,7 @@ struct Call {
     dir.Write("DOOR.CFG", "DOOR.SYS\r\nTest BBS\r\nSam\r\nSysop\r\n\r\n\r\n4\r\n");
     dir.Write("GRHUNT11.DAT", ReadSourceFile("data/GRHUNT11.DAT"));
     dir.Write("INSTRUCT.DAT", ReadSourceFile("data/INSTRUCT.DAT"));
-    s.random.fixedSeed = 3;
+    s.test.fixedSeed = 3;
   }
   int Run() {
     s.door.CommandLine = "DOOR.CFG";
@@ -233,7 +233,7 @@ TEST(Utf8Keys, AMultiByteCharacterIsOneKeyInCp437) {
     s.out.SetUtf8(true);
     s.caller.MinutesLeftAtStart = s.caller.MinutesLeft = 60;
     s.settings.InactivitySeconds = 300;
-    s.door.DoorStartMinute = 12 * 60;  // the fake clock starts at noon
+    s.display.DoorStartMinute = 12 * 60;  // the fake clock starts at noon
     p.line.Type(c.typed + "a\r", 100);
     InputLine(s, {.waitLimit = 10,
                   .echoFore = 15,
@@ -250,7 +250,7 @@ TEST(Utf8Keys, AMultiByteCharacterIsOneKeyInCp437) {
   s.out.SetUtf8(true);
   s.caller.MinutesLeftAtStart = s.caller.MinutesLeft = 60;
   s.settings.InactivitySeconds = 300;
-  s.door.DoorStartMinute = 12 * 60;
+  s.display.DoorStartMinute = 12 * 60;
   p.line.Type("\xC3\xA9", 100);
   InputLine(s, {.waitLimit = 2,
                 .echoFore = 15,

@@ -37,7 +37,7 @@ Plan PlanFor(uint32_t seed) {
   Game g(s);
   SetUpSprites(g);
   g.CrateChance = 4;
-  s.random.fixedSeed = seed;
+  s.test.fixedSeed = seed;
   NewGame(g);
   Plan plan;
   if (g.state.PlayerX != 30 || g.state.CrateAmount != 0) return plan;
@@ -88,7 +88,7 @@ class GameRunTest : public GameSessionTest {
 };
 
 TEST_F(GameRunTest, TitleMenuALevelTwoCatchesPlayAgainAndQuit) {
-  s.random.fixedSeed = SeedFor(true);
+  s.test.fixedSeed = SeedFor(true);
   line.On(title.substr(0, 40), " ");
   line.On(kMenuShown, "s");
   WalkToTheExit();
@@ -121,7 +121,7 @@ TEST_F(GameRunTest, TitleMenuALevelTwoCatchesPlayAgainAndQuit) {
 }
 
 TEST_F(GameRunTest, QuittingTheGameWithGHandsItsScoreToTheTopTen) {
-  s.random.fixedSeed = SeedFor(false);
+  s.test.fixedSeed = SeedFor(false);
   line.On(title.substr(0, 40), "q");
   line.On(kMenuShown, "s");
   WalkToTheExit();
@@ -138,7 +138,7 @@ TEST_F(GameRunTest, QuittingTheGameWithGHandsItsScoreToTheTopTen) {
 // at under two minutes left, and the game's score still goes to the top ten first.
 TEST_F(GameRunTest, TimeRunningOutInAGameKeepsItsScore) {
   WriteDoorSys({{18, "180"}, {19, "3"}});
-  s.random.fixedSeed = SeedFor(false);
+  s.test.fixedSeed = SeedFor(false);
   line.On(title.substr(0, 40), " ");
   line.On(kMenuShown, "s");
   WalkToTheExit();
@@ -160,7 +160,7 @@ TEST_F(GameRunTest, TimeRunningOutInAGameKeepsItsScore) {
 }
 
 TEST_F(GameRunTest, GameOverAnsweredNHandsTheScoreToTheTopTenOnTheWayOut) {
-  s.random.fixedSeed = SeedFor(false);
+  s.test.fixedSeed = SeedFor(false);
   line.On(title.substr(0, 40), "x");
   line.On(kMenuShown, "S");
   WalkToTheExit();

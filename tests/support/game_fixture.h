@@ -20,7 +20,7 @@ class GameTest : public ::testing::Test {
     c.LocalMode = false;
     c.ConnectSpeed = "38400";
     c.MinutesLeftAtStart = c.MinutesLeft = 60;
-    s.door.DoorStartMinute = 12 * 60;  // the fake clock starts at noon
+    s.display.DoorStartMinute = 12 * 60;  // the fake clock starts at noon
     s.door.LastKeyTime = 12 * 3600;
     s.settings.DoorTitle = "Gearhunt";
     s.settings.DoorShortName = "GRHUNT";
