@@ -54,8 +54,8 @@ struct InputLineOptions {
   int16_t echo = 0;  // 1: typed characters are shown
 };
 
-// Result in s.door.InputText.
-void InputLine(Session& s, const InputLineOptions& read = {});
+// Returns the text read (also left in s.door.InputText, the door-wide result).
+std::string InputLine(Session& s, const InputLineOptions& read = {});
 void CheckIdleAndTime(Session& s, int32_t& lastKeyTime);
 
 // ---- Sysop keys

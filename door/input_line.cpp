@@ -196,9 +196,7 @@ void EndNormally(Session& s, const InputCall& call) {
   s.door.InputText = all + s.door.InputText;
 }
 
-}  // namespace
-
-void InputLine(Session& s, const InputLineOptions& read) {
+void ReadInput(Session& s, const InputLineOptions& read) {
   std::string& text = s.door.InputText;
   s.console.ShowCursor(true);
   text.clear();
@@ -285,6 +283,15 @@ void InputLine(Session& s, const InputLineOptions& read) {
     }
     if (!remote.came && localKey == 0) WaitForNextEvent(s, nowMs, timers);
   }
+}
+
+}  // namespace
+
+// The text stays in InputText too: the chat and the Enter prompt read inside a read and give
+// the outer one its text back.
+std::string InputLine(Session& s, const InputLineOptions& read) {
+  ReadInput(s, read);
+  return s.door.InputText;
 }
 
 void CheckIdleAndTime(Session& s, int32_t& lastKeyTime) {

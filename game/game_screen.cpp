@@ -84,12 +84,11 @@ void ClearArena(Session& s, int16_t shadow) {
 
 std::string ReadKey(Game& g, int32_t waitSeconds, KeyEnd end, int16_t promptRow,
                     int16_t promptCol) {
-  InputLine(g.s, {.maxLen = 1,
-                  .waitLimit = waitSeconds,
-                  .autoReturn = end == KeyEnd::OneKey,
-                  .promptRow = promptRow,
-                  .promptCol = promptCol});
-  return Upper(g.s.door.InputText);
+  return Upper(InputLine(g.s, {.maxLen = 1,
+                               .waitLimit = waitSeconds,
+                               .autoReturn = end == KeyEnd::OneKey,
+                               .promptRow = promptRow,
+                               .promptCol = promptCol}));
 }
 
 int KeyDigit(std::string_view answer) {

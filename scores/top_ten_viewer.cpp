@@ -31,8 +31,9 @@ void ShowTopTen(Session& s, std::string_view ask) {
   if (ask.size() == 1 && (ask[0] == 'Y' || ask[0] == 'y')) {
     Display(s, "                Would you like to see the Top Ten List? [Y/n] > ",
             {.fore = 14, .row = 11, .col = 1});
-    InputLine(s, {.maxLen = 1, .echoFore = 10, .autoReturn = 1, .promptFore = 11, .echo = 1});
-    if (s.door.InputText == "N" || s.door.InputText == "n") return;
+    std::string answer =
+        InputLine(s, {.maxLen = 1, .echoFore = 10, .autoReturn = 1, .promptFore = 11, .echo = 1});
+    if (answer == "N" || answer == "n") return;
   }
 
   // Without a readable score file, or with a bulletin that is gone, there is no list to show.
