@@ -32,21 +32,8 @@ double Call(const bench::DoorDir& dir, bool inTurn, Way way) {
   unlockpt(master);
   std::string slave = ptsname(master);
   int keep = open(slave.c_str(), O_RDWR | O_NOCTTY);  // the pty lives until the door has it
-  pid_t pid = fork();
-  if (pid == 0) {
-    // Only the door's own opening of the device stays: a dropped line is the master closed.
-    close(master);
-    close(keep);
-    [[maybe_unused]] int c = chdir(dir.path.c_str());
-    int null = open("/dev/null", O_RDWR);
-    dup2(null, 0);
-    dup2(null, 1);
-    dup2(null, 2);
-    std::string port = "--port=" + slave;
-    execl(GRHUNT_BINARY, "grhunt", port.c_str(), "--console=none", "DOOR.CFG",
-          static_cast<char*>(nullptr));
-    _exit(127);
-  }
+  // Only the door's own opening of the device stays: a dropped line is the master closed.
+  pid_t pid = bench::StartDoorOnDevice(dir.path, slave, {master, keep});
   std::string seen;
   bool there = WaitFor(master, seen, dir.title.substr(0, 16), 5000);
   close(keep);

@@ -2,6 +2,7 @@
 // a pty who answers the ANSI probe.
 #pragma once
 
+#include <fcntl.h>
 #include <poll.h>
 #include <time.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <initializer_list>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -57,6 +59,26 @@ inline bool WaitFor(int fd, std::string& seen, const std::string& text, double t
 inline double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// Starts grhunt in dir with the caller on the device slave and no sysop screen; the child
+// closes the descriptors in closeInChild first (the benchmark's own ends of the line).
+inline pid_t StartDoorOnDevice(const std::string& dir, const std::string& slave,
+                               std::initializer_list<int> closeInChild = {}) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    for (int fd : closeInChild) close(fd);
+    [[maybe_unused]] int c = chdir(dir.c_str());
+    int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(null, 1);
+    dup2(null, 2);
+    std::string port = "--port=" + slave;
+    execl(GRHUNT_BINARY, "grhunt", port.c_str(), "--console=none", "DOOR.CFG",
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  return pid;
 }
 
 // A door directory with the bundled data files and a DOOR.SYS caller with an hour left.

@@ -52,18 +52,7 @@ int main(int argc, char** argv) {
     std::string slave = ptsname(master);
     int keep = open(slave.c_str(), O_RDWR | O_NOCTTY);  // the pty lives until the door has it
     double t0 = NowMs();
-    pid_t pid = fork();
-    if (pid == 0) {
-      [[maybe_unused]] int c = chdir(dir.path.c_str());
-      int null = open("/dev/null", O_RDWR);
-      dup2(null, 0);
-      dup2(null, 1);
-      dup2(null, 2);
-      std::string port = "--port=" + slave;
-      execl(GRHUNT_BINARY, "grhunt", port.c_str(), "--console=none", "DOOR.CFG",
-            static_cast<char*>(nullptr));
-      _exit(127);
-    }
+    pid_t pid = bench::StartDoorOnDevice(dir.path, slave);
     std::string seen;
     bool ok = WaitFor(master, seen, titleStart, 5000);
     double t1 = NowMs();
