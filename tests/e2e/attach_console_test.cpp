@@ -96,8 +96,7 @@ class AttachConsole : public ::testing::Test {
       setup = {
           "/bin/sh",
           {"-c", std::string("ulimit -f 0; exec ") + GRHUNT_BINARY + " --port=stdio DOOR.CFG"}};
-    setup.in = setup.out = setup.err = pty.slave;
-    setup.controllingTty = pty.slave;
+    setup.OnTerminal(pty.slave);
     door = std::make_unique<DoorProcess>(dir, setup);
     ASSERT_TRUE(caller.WaitFor("\x1b[6n", 10000)) << caller.Tail();
     caller.Send("\x1b[24;80R");
@@ -311,8 +310,7 @@ TEST_F(AttachConsole, AConsoleEndedByASignalRestoresItsTerminal) {
     termios before{};
     tcgetattr(terminal.slave, &before);
     DoorProcess::Setup setup{GRHUNT_BINARY, {"--attach=1"}};
-    setup.in = setup.out = setup.err = terminal.slave;
-    setup.controllingTty = terminal.slave;
+    setup.OnTerminal(terminal.slave);
     setup.env = {"TERM=xterm", "LANG=C.UTF-8"};
     const testing::TempDir logs("grhunt-console-log");
     setup.errorLog = logs.PathOf("console.log");

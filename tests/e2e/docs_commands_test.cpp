@@ -410,8 +410,7 @@ TEST_P(GuideCommandRun, DoesWhatTheGuideSays) {
       wiring::Pty pty;
       Caller sysop(pty.master);
       DoorProcess::Setup setup = SetupFor(c);
-      setup.in = setup.out = setup.err = pty.slave;
-      setup.controllingTty = pty.slave;
+      setup.OnTerminal(pty.slave);
       setup.env.push_back("TERM=xterm");
       DoorProcess door(Cwd(c), setup);
       ASSERT_TRUE(sysop.WaitFor("Escape through the", 10000)) << sysop.Tail();
@@ -435,8 +434,7 @@ TEST_P(GuideCommandRun, DoesWhatTheGuideSays) {
       wiring::Pty pty;
       Caller caller(pty.master);
       DoorProcess::Setup setup = SetupFor(c);
-      setup.in = setup.out = setup.err = pty.slave;
-      setup.controllingTty = pty.slave;
+      setup.OnTerminal(pty.slave);
       bool guest = c.run == Run::GuestOnPty;
       if (guest) Spit(door_ / "NODE1.CFG", Config("node1/DOOR.SYS"));
       DoorProcess door(Cwd(c), setup);
@@ -477,8 +475,7 @@ TEST_P(GuideCommandRun, DoesWhatTheGuideSays) {
       wiring::Pty pty;
       Caller caller(pty.master);
       DoorProcess::Setup setup = SetupFor(c);
-      setup.in = setup.out = setup.err = pty.slave;
-      setup.controllingTty = pty.slave;
+      setup.OnTerminal(pty.slave);
       setup.env.push_back("TERM=xterm");
       DoorProcess door(Cwd(c), setup);
       PlayToTheMenu(caller);

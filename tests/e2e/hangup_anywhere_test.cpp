@@ -238,8 +238,7 @@ void PlayCall(HangupRun& r, const std::string& dataDir) {
                                            r.moment == Moment::Chat ? "tty" : "none");
   if (r.moment == Moment::Chat) {
     sysop = std::make_unique<SysopTerminal>();
-    setup.in = setup.out = setup.err = sysop->Slave();
-    setup.controllingTty = sysop->Slave();
+    setup.OnTerminal(sysop->Slave());
     setup.env = {"TERM=xterm", "LANG=C.UTF-8"};
   }
   if (r.moment == Moment::UnreadOutput) end.ShrinkBuffers();
@@ -257,8 +256,7 @@ void PlayCall(HangupRun& r, const std::string& dataDir) {
   if (consoleRun) {
     attach = [&] {
       DoorProcess::Setup cs{GRHUNT_BINARY, {"--attach=1"}};
-      cs.in = cs.out = cs.err = sysop->Slave();
-      cs.controllingTty = sysop->Slave();
+      cs.OnTerminal(sysop->Slave());
       cs.env = {"TERM=xterm", "LANG=C.UTF-8", "SHELL=/bin/sh"};
       cs.errorLog = logs.PathOf("console.log");
       console = std::make_unique<DoorProcess>(bbs.Path(), cs);

@@ -115,8 +115,7 @@ TEST(Install, DoorDirectoryFromTheKitPlaysACallToItsEnd) {
   wiring::Pty pty;
   Caller caller(pty.master);
   DoorProcess::Setup setup{dir.Path() + "/gearhunt.sh", {"1"}};
-  setup.in = setup.out = setup.err = pty.slave;
-  setup.controllingTty = pty.slave;
+  setup.OnTerminal(pty.slave);
   DoorProcess door("/", setup);
 
   ASSERT_TRUE(caller.WaitFor("\x1b[6n", 10000)) << "no ANSI probe; seen: " << caller.Tail();

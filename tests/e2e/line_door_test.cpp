@@ -71,8 +71,7 @@ TEST_F(LineEndToEnd, StandardInputOutputLikeALinuxBbs) {
   ASSERT_EQ(tcgetattr(pty.slave, &cooked), 0);
   Caller caller(pty.master);
   DoorProcess::Setup setup = Door({"DOOR.CFG", "/FD"});  // /FD without --port: stdin/stdout
-  setup.in = setup.out = setup.err = pty.slave;
-  setup.controllingTty = pty.slave;
+  setup.OnTerminal(pty.slave);
   DoorProcess door(dir, setup);
   PlayToTheMenu(caller, door);
 
@@ -153,8 +152,7 @@ TEST_F(Door32EndToEnd, StandardInputOutputOnAPty) {
   std::vector<std::string> args = UseDoor32("2", "-1", "\r\n");
   args.erase(args.begin());  // not even --console=none: the door must see that it is headless
   DoorProcess::Setup setup = {GRHUNT_BINARY, args};
-  setup.in = setup.out = setup.err = pty.slave;
-  setup.controllingTty = pty.slave;
+  setup.OnTerminal(pty.slave);
   setup.env = {"TERM=xterm"};
   DoorProcess door(dir, setup);
   PlayToTheMenu(caller, door);

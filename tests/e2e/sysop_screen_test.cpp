@@ -70,8 +70,7 @@ struct SysopScreenCall {
     for (const std::string& l : lines) (doorSys += l) += "\r\n";
     std::ofstream(dir.Path() + "/DOOR.SYS", std::ios::binary) << doorSys;
     DoorProcess::Setup setup{GRHUNT_BINARY, {"--console=tty", "--port=" + line.path, "DOOR.CFG"}};
-    setup.in = setup.out = setup.err = sysop.Slave();
-    setup.controllingTty = sysop.Slave();
+    setup.OnTerminal(sysop.Slave());
     setup.env = {"TERM=xterm", "LANG=C.UTF-8"};
     door.emplace(dir, setup);
   }

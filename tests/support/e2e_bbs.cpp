@@ -310,8 +310,7 @@ DoorProcess::Setup LineEnd::DoorSetup(const std::string& binary, const std::stri
       // /FD without --port.
       setup.args.push_back(config);
       setup.args.push_back("/FD");
-      setup.in = setup.out = setup.err = pty_->slave;
-      setup.controllingTty = pty_->slave;
+      setup.OnTerminal(pty_->slave);
       break;
     case LineKind::TelnetSocket:
       setup.args.push_back("--port=socket:" + std::to_string(tcp_->line));

@@ -51,6 +51,8 @@ class DoorProcess {
     int controllingTty = -1;          // becomes the door's controlling terminal
     std::vector<std::string> env;     // NAME=value, added to (or replacing) the test's own
     std::string errorLog;             // where err goes when -1; default: door-stderr.log in cwd
+    // The door's standard input, output and error and its controlling terminal: the pty fd.
+    void OnTerminal(int fd) { in = out = err = controllingTty = fd; }
   };
   DoorProcess(const NodeDir& dir, Setup setup);
   // Started in cwd, a door directory that may serve several nodes.
