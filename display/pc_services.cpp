@@ -3,6 +3,8 @@
 #include <cstdio>
 
 #include "display/display.h"
+#include "platform/os.h"
+#include "session/session.h"
 
 namespace grhunt {
 

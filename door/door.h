@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "session/errors.h"
 #include "session/session.h"
 
 namespace grhunt {

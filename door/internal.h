@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/os.h"
+#include "session/errors.h"
 #include "session/session.h"
 
 namespace grhunt::door_internal {

@@ -7,6 +7,7 @@
 #include "door/door.h"
 #include "door/internal.h"
 #include "dropfile/dropfile.h"
+#include "platform/console_link.h"
 
 namespace grhunt {
 

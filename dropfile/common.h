@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "dropfile/items.h"
+#include "platform/os.h"
+#include "session/errors.h"
 #include "session/session.h"
 
 namespace grhunt::dropfile {

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "session/errors.h"
 #include "session/session.h"
 
 namespace grhunt {

@@ -2,6 +2,7 @@
 // the game screen. GameMain runs the whole door for one caller and ends by throwing ProgramEnd.
 #pragma once
 
+#include "session/errors.h"
 #include "session/session.h"
 
 namespace grhunt {

@@ -4,6 +4,7 @@
 #include "display/display.h"
 #include "door/door.h"
 #include "game/routines.h"
+#include "platform/os.h"
 #include "scores/scores.h"
 
 namespace grhunt {

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/os.h"
+#include "session/errors.h"
 #include "session/session.h"
 
 namespace grhunt::scores {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "session/errors.h"
 #include "session/session.h"
 
 namespace grhunt {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "session/session.h"
+#include "session/output.h"
 
 namespace grhunt {
 
@@ -98,22 +98,79 @@ std::string Recolour(int from, uint8_t to) {
 
 }  // namespace
 
-CallerOutput::CallerOutput(Session& s) : s_(s) {
+// The sink's whole state: the caller's screen as the exact stream leaves it, and for a lean
+// stream what the terminal shows now.
+struct CallerOutput::Encoder {
+  Encoder(const CallerRecord& caller, const RunOptions& options, LocalConsole& console,
+          Sender send);
+
+  void Text(int row, int col, const std::vector<Piece>& coloured, std::string_view plain,
+            bool bell);
+  void Clear(Pen pen);
+  void LineEnds(int local, int caller);
+  void EraseToEol(int row, int col, Pen pen);
+  void EraseBack();
+  void Picture(std::string_view bytes);
+  void Control(std::string_view bytes);
+  void Flush();
+
+  bool Lean() const;
+  void ToCaller(std::string_view bytes);
+  void Emit(std::string_view bytes);
+  void StartLeanFallback();
+  std::string LeanChanges(int& attr, int& row, int& col, bool& known);
+  std::string Owed() const;
+  void SyncedTerminal();
+
+  const CallerRecord& caller_;
+  const RunOptions& options_;
+  LocalConsole& console_;
+  Sender send_;
+  ScreenModel model_;
+  AnsiInterpreter interpreter_{model_};
+  bool utf8_ = false;
+  // UTF-8 encoding: where in an escape sequence the last byte left off.
+  enum class Seq : uint8_t { Ground, Escape, Csi } seq_ = Seq::Ground;
+
+  // Lean: the caller's screen and terminal state when the last output left.
+  ScreenModel shown_;
+  int termRow_ = 1, termCol_ = 1;
+  bool termKnown_ = false;
+  int termAttr_ = -1;  // -1: not known
+  // Where the exact stream left the cursor and colour when this interval began; owed_ while the
+  // terminal's differ.
+  bool owed_ = false;
+  uint8_t startAttr_ = 0x07;
+  int startRow_ = 1, startCol_ = 1;
+  bool startWrap_ = false;
+  std::string pending_;  // this interval's exact bytes, from the state at its start
+  // A clear in this interval: sent ahead of the changes, in the colour the exact stream had.
+  bool cleared_ = false;
+  std::string clearBytes_;
+  uint8_t attrBeforeClear_ = 0x07, attrAfterClear_ = 0x07;
+  int bells_ = 0;
+  bool fallback_ = false;  // this interval goes out exact
+  uint64_t scrollsAtStart_ = 0;
+};
+
+CallerOutput::Encoder::Encoder(const CallerRecord& caller, const RunOptions& options,
+                               LocalConsole& console, Sender send)
+    : caller_(caller), options_(options), console_(console), send_(std::move(send)) {
   for (int r = 1; r <= kScreenRows; ++r)
     for (int c = 1; c <= kScreenCols; ++c) model_.Put(r, c, kUnwritten.ch, kUnwritten.attr);
   shown_ = model_;
 }
 
-bool CallerOutput::Lean() const {
-  return s_.options.output == OutputMode::Lean && s_.caller.AnsiEnabled;
+bool CallerOutput::Encoder::Lean() const {
+  return options_.output == OutputMode::Lean && caller_.AnsiEnabled;
 }
 
-void CallerOutput::Text(int row, int col, const std::vector<Piece>& coloured,
-                        std::string_view plain, bool bell) {
+void CallerOutput::Encoder::Text(int row, int col, const std::vector<Piece>& coloured,
+                                 std::string_view plain, bool bell) {
   std::string out;
-  if (s_.caller.AnsiEnabled) {
+  if (caller_.AnsiEnabled) {
     out = "\x1b[" + std::to_string(row) + ";" + std::to_string(col) + "f";
-    if (s_.caller.ColorEnabled)
+    if (caller_.ColorEnabled)
       out += PiecesBytes(coloured);
     else
       out += plain;
@@ -121,23 +178,23 @@ void CallerOutput::Text(int row, int col, const std::vector<Piece>& coloured,
   } else {
     out = plain;
   }
-  if (s_.caller.LocalDisplay) {
-    s_.console.Locate(row, col);
+  if (caller_.LocalDisplay) {
+    console_.Locate(row, col);
     // The caller's terminal was reset by the previous string's closing ESC[0m; the local
     // console's colour was set to white since, so reset it too before a setting such as
     // ESC[5;31;40m that keeps the bright bit.
-    if (s_.caller.AnsiEnabled) s_.console.Write(kReset);
-    s_.console.Write(out);
+    if (caller_.AnsiEnabled) console_.Write(kReset);
+    console_.Write(out);
   }
-  if (s_.caller.LocalMode) return;
+  if (caller_.LocalMode) return;
   if (bell) out += '\a';
   ToCaller(out);
 }
 
-void CallerOutput::Clear(Pen pen) {
+void CallerOutput::Encoder::Clear(Pen pen) {
   const std::string t = PenBytes(pen) + "\x1b[2J";
-  if (!s_.caller.LocalMode) {
-    if (s_.caller.AnsiEnabled && Lean() && !fallback_) {
+  if (!caller_.LocalMode) {
+    if (caller_.AnsiEnabled && Lean() && !fallback_) {
       // Everything before the clear is gone: the clear goes out first, in the colour the exact
       // stream had for it, and the changes after it.
       pending_ += t;
@@ -148,56 +205,56 @@ void CallerOutput::Clear(Pen pen) {
       attrAfterClear_ = model_.Attr();
       shown_ = model_;
     } else {
-      ToCaller(s_.caller.AnsiEnabled ? t : std::string("\f"));
+      ToCaller(caller_.AnsiEnabled ? t : std::string("\f"));
     }
   }
-  if (s_.caller.LocalDisplay) {
-    s_.console.Locate(1, 1);
-    if (s_.caller.AnsiEnabled)
-      s_.console.Write(t + "\r\n");
+  if (caller_.LocalDisplay) {
+    console_.Locate(1, 1);
+    if (caller_.AnsiEnabled)
+      console_.Write(t + "\r\n");
     else
-      s_.console.ClearWindow();
+      console_.ClearWindow();
   }
 }
 
-void CallerOutput::LineEnds(int local, int caller) {
-  if (s_.caller.LocalDisplay)
-    for (int i = 0; i < local; ++i) s_.console.Write("\r\n");
-  if (s_.caller.LocalMode || caller < 1) return;
+void CallerOutput::Encoder::LineEnds(int local, int caller) {
+  if (caller_.LocalDisplay)
+    for (int i = 0; i < local; ++i) console_.Write("\r\n");
+  if (caller_.LocalMode || caller < 1) return;
   std::string out;
   for (int i = 0; i < caller; ++i) out += "\r\n";
   ToCaller(out);
 }
 
-void CallerOutput::EraseToEol(int row, int col, Pen pen) {
+void CallerOutput::Encoder::EraseToEol(int row, int col, Pen pen) {
   const std::string t = PenBytes(pen) + "\x1b[0K";
   // No line end after the erase locally: on row 23 it would scroll the local window.
-  if (s_.caller.LocalDisplay) {
-    s_.console.Locate(row, col);
-    s_.console.Write(t);
+  if (caller_.LocalDisplay) {
+    console_.Locate(row, col);
+    console_.Write(t);
   }
-  if (!s_.caller.LocalMode) ToCaller(t);
+  if (!caller_.LocalMode) ToCaller(t);
 }
 
-void CallerOutput::EraseBack() {
-  if (!s_.caller.LocalMode) ToCaller("\b \b");
+void CallerOutput::Encoder::EraseBack() {
+  if (!caller_.LocalMode) ToCaller("\b \b");
 }
 
-void CallerOutput::Picture(std::string_view bytes) {
-  if (s_.caller.LocalDisplay) s_.console.Write(bytes);
-  if (s_.caller.LocalMode) return;
+void CallerOutput::Encoder::Picture(std::string_view bytes) {
+  if (caller_.LocalDisplay) console_.Write(bytes);
+  if (caller_.LocalMode) return;
   // A picture may move and scroll as it likes: its interval goes out as it is.
   if (Lean()) StartLeanFallback();
   ToCaller(bytes);
 }
 
-void CallerOutput::Control(std::string_view bytes) {
-  if (s_.caller.LocalMode) return;
+void CallerOutput::Encoder::Control(std::string_view bytes) {
+  if (caller_.LocalMode) return;
   Flush();
   Emit(bytes);
 }
 
-void CallerOutput::ToCaller(std::string_view bytes) {
+void CallerOutput::Encoder::ToCaller(std::string_view bytes) {
   // A bell rings; it leaves nothing on the screen.
   const auto bells = std::count(bytes.begin(), bytes.end(), '\a');
   if (bells == 0) {
@@ -217,7 +274,7 @@ void CallerOutput::ToCaller(std::string_view bytes) {
   Emit(bytes);
 }
 
-void CallerOutput::StartLeanFallback() {
+void CallerOutput::Encoder::StartLeanFallback() {
   if (fallback_) return;
   fallback_ = true;
   Emit(Owed() + pending_);
@@ -226,10 +283,10 @@ void CallerOutput::StartLeanFallback() {
   bells_ = 0;
 }
 
-void CallerOutput::Emit(std::string_view bytes) {
+void CallerOutput::Encoder::Emit(std::string_view bytes) {
   if (bytes.empty()) return;
   if (!utf8_) {
-    s_.SendToCaller(bytes);
+    send_(bytes);
     return;
   }
   // Glyph bytes go as the UTF-8 of what a CP437 terminal shows; controls and escape sequences
@@ -256,10 +313,10 @@ void CallerOutput::Emit(std::string_view bytes) {
     }
     out += c;
   }
-  s_.SendToCaller(out);
+  send_(out);
 }
 
-void CallerOutput::Flush() {
+void CallerOutput::Encoder::Flush() {
   if (!Lean()) return;
   if (fallback_) {
     fallback_ = false;
@@ -297,7 +354,7 @@ void CallerOutput::Flush() {
   scrollsAtStart_ = model_.Scrolls();
 }
 
-void CallerOutput::SyncedTerminal() {
+void CallerOutput::Encoder::SyncedTerminal() {
   termAttr_ = model_.Attr();
   termRow_ = model_.Row();
   termCol_ = model_.Col();
@@ -307,7 +364,7 @@ void CallerOutput::SyncedTerminal() {
 
 // The lean stream leaves the terminal's colour and cursor as its last cell needed them; exact
 // bytes expect the ones the exact stream left.
-std::string CallerOutput::Owed() const {
+std::string CallerOutput::Encoder::Owed() const {
   if (!owed_) return {};
   std::string out;
   if (startWrap_ || !termKnown_ || termRow_ != startRow_ || termCol_ != startCol_)
@@ -315,7 +372,7 @@ std::string CallerOutput::Owed() const {
   return out + Recolour(termAttr_, startAttr_);
 }
 
-std::string CallerOutput::LeanChanges(int& attr, int& row, int& col, bool& known) {
+std::string CallerOutput::Encoder::LeanChanges(int& attr, int& row, int& col, bool& known) {
   std::string out;
   row = termRow_;
   col = termCol_;
@@ -384,6 +441,57 @@ std::string CallerOutput::LeanChanges(int& attr, int& row, int& col, bool& known
   }
   out.append(static_cast<size_t>(bells_), '\a');
   return out;
+}
+
+CallerOutput::CallerOutput(const CallerRecord& caller, const RunOptions& options,
+                           LocalConsole& console, Sender send)
+    : encoder_(std::make_unique<Encoder>(caller, options, console, std::move(send))) {}
+CallerOutput::~CallerOutput() = default;
+
+void CallerOutput::Text(int row, int col, const std::vector<Piece>& coloured,
+                        std::string_view plain, bool bell) {
+  encoder_->Text(row, col, coloured, plain, bell);
+}
+void CallerOutput::Clear(Pen pen) {
+  encoder_->Clear(pen);
+}
+void CallerOutput::LineEnds(int local, int caller) {
+  encoder_->LineEnds(local, caller);
+}
+void CallerOutput::EraseToEol(int row, int col, Pen pen) {
+  encoder_->EraseToEol(row, col, pen);
+}
+void CallerOutput::EraseBack() {
+  encoder_->EraseBack();
+}
+void CallerOutput::Picture(std::string_view bytes) {
+  encoder_->Picture(bytes);
+}
+void CallerOutput::Control(std::string_view bytes) {
+  encoder_->Control(bytes);
+}
+void CallerOutput::Flush() {
+  encoder_->Flush();
+}
+
+bool CallerOutput::LocalOnly() const {
+  return encoder_->caller_.LocalMode;
+}
+bool CallerOutput::LocalShown() const {
+  return encoder_->caller_.LocalDisplay;
+}
+bool CallerOutput::Coloured() const {
+  return encoder_->caller_.ColorEnabled;
+}
+
+void CallerOutput::SetUtf8(bool on) {
+  encoder_->utf8_ = on;
+}
+bool CallerOutput::Utf8() const {
+  return encoder_->utf8_;
+}
+const ScreenModel& CallerOutput::CallerScreen() const {
+  return encoder_->model_;
 }
 
 }  // namespace grhunt

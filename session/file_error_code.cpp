@@ -1,7 +1,7 @@
 // The one errno-to-failure-code map of every file step.
 #include <cerrno>
 
-#include "session/session.h"
+#include "session/errors.h"
 
 namespace grhunt {
 

@@ -9,6 +9,7 @@
 #include <cerrno>
 
 #include "door/serial/lines.h"
+#include "session/errors.h"
 #include "session/session.h"
 
 namespace grhunt::serial {

@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-#include "session/session.h"
+#include "session/errors.h"
 
 namespace grhunt::testing {
 namespace {

@@ -1,0 +1,79 @@
+// The caller and the line as the drop file gives them: filled once at start-up, written back at
+// exit. A new field is added here; only the units that read the record rebuild.
+#pragma once
+
+#include <any>
+#include <cstdint>
+#include <string>
+
+namespace grhunt {
+
+// The caller and the line, filled once at start-up, written back at exit.
+struct CallerRecord {
+  // Identity
+  std::string UserName, FirstName, LastName, Alias, City, Password, HomePhone, DataPhone, BirthDate;
+  int16_t UserRecordNumber = 0;
+  int32_t SecurityLevel = 0;
+
+  // Line and node
+  std::string ConnectSpeed, PortSpeed;
+  int16_t ComPort = 0;
+  std::string ComPortName;
+  bool LocalMode = false;
+  int16_t NodeNumber = 0;
+  bool ErrorCorrected = false;
+  // A line the BBS hands over already open (DOOR32.SYS): its standard input/output, or a telnet
+  // socket or serial device by descriptor. None: the port and the options choose the line.
+  struct OpenLine {
+    enum class Kind { None, Stdio, Socket, Serial } kind = Kind::None;
+    int fd = -1;
+    bool operator==(const OpenLine&) const = default;
+  } HandedLine;
+
+  // Time
+  int16_t MinutesLeftAtStart = 0;
+  std::string LogonTime;
+  int16_t LogonMinute = 0;
+  int16_t MinutesUsed = 0;
+  int16_t MinutesLeft = 0;
+  int16_t TimeAdjust = 0;
+  int16_t MinutesToday = 0;
+  int16_t TimeAllowed = 0;
+
+  // Terminal
+  bool AnsiEnabled = false;
+  bool ColorEnabled = false;
+  std::string GraphicsMode;
+  int16_t PageLength = 0;
+  std::string ExpertMode;
+  std::string Protocol;
+
+  // BBS switches
+  bool LocalDisplay = false;
+  bool PrinterOn = false;
+  bool PageBell = false;
+  bool CallerAlarm = false;
+  std::string SysopNextFlag;
+  std::string NodeChatFlag;
+
+  // Statistics
+  int16_t TimesOn = 0;
+  std::string LastCallDate;
+  int32_t Uploads = 0, Downloads = 0;
+  std::string LastFileScanDate, ExpirationDate, UserComment;
+  int32_t DailyDownloadK = 0, DailyDownloadLimitK = 0, FilesToday = 0, UploadK = 0, DownloadK = 0,
+          MessagesLeft = 0;
+
+  // Bookkeeping
+  int16_t DropFileKind = 0;
+  std::string DropFilePath;
+
+  // From the configuration file (the BBS and its sysop).
+  std::string BbsName, SysopFirstName, SysopLastName, SysopName;
+
+  // Items of one drop-file format kept only to be written back unchanged. Their layout belongs
+  // to the drop-file layer (dropfile/items.h): a format's change rebuilds only that layer.
+  std::any priv;
+};
+
+}  // namespace grhunt
