@@ -4,8 +4,8 @@
 
 namespace grhunt {
 
-void BigText(Session& s, std::string_view text, std::string_view fill, int16_t row, int16_t col,
-             int16_t attr) {
+void BigText(OutputContext& s, std::string_view text, std::string_view fill, int16_t row,
+             int16_t col, int16_t attr) {
   if (text.empty()) return;
   const uint8_t fillChar = fill.empty() ? 219 : static_cast<uint8_t>(fill.front());
   ScreenModel& m = s.console.Model();

@@ -31,14 +31,15 @@ std::string Repeat(char ch, int count) {
   return std::string(std::max(0, count), ch);
 }
 
-void Draw(Session& s, const std::string& text, int16_t fore, int16_t back, int16_t row,
+void Draw(OutputContext& s, const std::string& text, int16_t fore, int16_t back, int16_t row,
           int16_t col) {
   Display(s, text, {.fore = fore, .back = back, .row = row, .col = col});
 }
 
 // Redraws the cells of one row darkened onto the shadow colour. Only rows the caller shares are
 // shadowed: Display would move a row 24 shadow onto row 23, over the box's own bottom edge.
-void ShadowCells(Session& s, int16_t row, int16_t fromCol, int16_t toCol, int16_t shadowBack) {
+void ShadowCells(OutputContext& s, int16_t row, int16_t fromCol, int16_t toCol,
+                 int16_t shadowBack) {
   if (row < 1 || row > 23) return;
   fromCol = std::max<int16_t>(fromCol, 1);
   toCol = std::min<int16_t>(toCol, 80);
@@ -57,7 +58,7 @@ void ShadowCells(Session& s, int16_t row, int16_t fromCol, int16_t toCol, int16_
 
 }  // namespace
 
-void BoxIt(Session& s, BoxItOptions& box) {
+void BoxIt(OutputContext& s, BoxItOptions& box) {
   const BoxChars b = CharsFor(box.style);
   const int w = box.right - box.left - 1;
   if (static_cast<int>(box.title.size()) > w - 4) box.title.clear();
@@ -102,7 +103,7 @@ void BoxIt(Session& s, BoxItOptions& box) {
   if (filling) s.console.SetColor(box.fillFore, box.fillBack);
 }
 
-void BoxIt(Session& s, const BoxItOptions& box) {
+void BoxIt(OutputContext& s, const BoxItOptions& box) {
   BoxItOptions copy = box;
   BoxIt(s, copy);
 }

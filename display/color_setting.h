@@ -5,12 +5,12 @@
 #include <cstdint>
 #include <vector>
 
-#include "session/session.h"
+#include "session/output.h"
 
 namespace grhunt {
 
 // ColorCodes' two pieces as one setting: white on black when colour is off.
-Pen PenFor(const Session& s, int16_t fore, int16_t back);
+Pen PenFor(const OutputContext& s, int16_t fore, int16_t back);
 
 // x begins with a setting built for colour n. Up to 7 the "0" of "[0;" becomes "5"; brighter
 // colours need the bold setting kept, so the setting is repeated with "5" in the copy.

@@ -1,6 +1,8 @@
 // Terminal display: the one output routine Display with its colour markup, the screen
 // primitives, the sysop's status rows, name case and the small PC services. Everything here
-// draws on both screens, the caller's (through Session::SendToCaller) and the local console.
+// draws on both screens, the caller's and the local console, through the output context's sink.
+// The drawing routines take only the OutputContext (a Session is one); the routines that also
+// read the caller's figures, the clock, the files or the line take the Session.
 #pragma once
 
 #include <array>
@@ -8,14 +10,16 @@
 #include <string>
 #include <string_view>
 
-#include "session/session.h"
+#include "session/output.h"
 
 namespace grhunt {
+
+class Session;
 
 // ---- Colour markup and rendering
 
 // The two pieces of the ANSI colour setting for (fore, back): ESC "[1;33;" and "44m".
-void ColorCodes(const Session& s, int16_t fore, int16_t back, std::string& forePiece,
+void ColorCodes(const OutputContext& s, int16_t fore, int16_t back, std::string& forePiece,
                 std::string& backPiece);
 
 // How Display shows a text. A field left out keeps the plain case: white on black (15 on 0, the
@@ -35,17 +39,17 @@ struct DisplayOptions {
 };
 
 // The single output routine, for both screens.
-void Display(Session& s, std::string& text, const DisplayOptions& how = {});
+void Display(OutputContext& s, std::string& text, const DisplayOptions& how = {});
 // The same for a text the caller does not need back.
-void Display(Session& s, std::string_view text, const DisplayOptions& how = {});
+void Display(OutputContext& s, std::string_view text, const DisplayOptions& how = {});
 
 // ---- Screen primitives
 
 // back is reduced to 0-7 in the caller's variable; a constant or a temporary is reduced in a copy.
 void ClearScreen(Session& s, int16_t& back);
 void ClearScreen(Session& s, const int16_t& back = 0);
-void NewLines(Session& s, int16_t count);
-void ClrEol(Session& s, int16_t row, int16_t col, int16_t back);
+void NewLines(OutputContext& s, int16_t count);
+void ClrEol(OutputContext& s, int16_t row, int16_t col, int16_t back);
 
 // A framed box on rows top..bottom and columns left..right (right > left, bottom > top). A field
 // left out gives no filling, no shadow and no title; colours left out are white on black.
@@ -63,8 +67,8 @@ struct BoxItOptions {
   int16_t titleBack = 0;
 };
 // A title that does not fit is emptied, in the caller's options when they are a variable.
-void BoxIt(Session& s, BoxItOptions& box);
-void BoxIt(Session& s, const BoxItOptions& box);
+void BoxIt(OutputContext& s, BoxItOptions& box);
+void BoxIt(OutputContext& s, const BoxItOptions& box);
 
 // A line that joins the lines and box edges already on the screen. A field left out gives a plain
 // line in white on black.
@@ -79,8 +83,8 @@ struct DrawLineOptions {
 };
 // The start and length as drawn are written back into the caller's options when they are a
 // variable.
-void DrawLine(Session& s, DrawLineOptions& line);
-void DrawLine(Session& s, const DrawLineOptions& line);
+void DrawLine(OutputContext& s, DrawLineOptions& line);
+void DrawLine(OutputContext& s, const DrawLineOptions& line);
 
 // ---- Local status rows (never sent to the caller)
 
@@ -100,13 +104,13 @@ bool DelaySecondsOrKey(Session& s, int16_t n);
 int16_t FileMissing(const Session& s, const std::string& name);  // -1 missing, 0 exists
 int16_t CanOpenFile(const Session& s, const std::string& name);  // -1 can, 0 cannot
 void DosVersion(int16_t& major, int16_t& minor);
-void FlushLocalKeys(Session& s);
-void ScrSave(const Session& s, std::array<uint16_t, 2000>& cells, int16_t page, int16_t fast);
-void LocalBackspace(Session& s, int16_t& row, int16_t& col);
+void FlushLocalKeys(OutputContext& s);
+void ScrSave(const OutputContext& s, std::array<uint16_t, 2000>& cells, int16_t page, int16_t fast);
+void LocalBackspace(OutputContext& s, int16_t& row, int16_t& col);
 void MakeAttr(int16_t fore, int16_t back, int16_t& attr);
 void SplitAttr(int16_t& fore, int16_t& back, int16_t attr);
-void BigText(Session& s, std::string_view text, std::string_view fill, int16_t row, int16_t col,
-             int16_t attr);
+void BigText(OutputContext& s, std::string_view text, std::string_view fill, int16_t row,
+             int16_t col, int16_t attr);
 
 // Clock helpers every layer uses.
 int32_t SecondsOfDay(Session& s);

@@ -48,7 +48,7 @@ void WithEnds(std::string& cells, const LineChars& lc) {
 
 }  // namespace
 
-void DrawLine(Session& s, DrawLineOptions& line) {
+void DrawLine(OutputContext& s, DrawLineOptions& line) {
   // The corrections below go back to the caller.
   int16_t &row = line.row, &col = line.col, &length = line.length;
   const int16_t savedRow = s.CursorRow, savedCol = s.CursorCol;
@@ -86,7 +86,7 @@ void DrawLine(Session& s, DrawLineOptions& line) {
   Display(s, "", {.row = savedRow, .col = savedCol});
 }
 
-void DrawLine(Session& s, const DrawLineOptions& line) {
+void DrawLine(OutputContext& s, const DrawLineOptions& line) {
   DrawLineOptions copy = line;
   DrawLine(s, copy);
 }

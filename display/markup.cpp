@@ -83,8 +83,8 @@ char CharAt(const Copy& c, size_t i) {
 // Rebuilds the coloured copy c segment by segment. The scan resumes just after the opening
 // code, inside the pieces it inserted, so a segment's own text is scanned again: an inner
 // segment is coloured in its turn and the text after it returns to the base colours.
-void MarkupPass(const Session& s, Copy& c, std::string& p, Pen base, int16_t fore, int16_t back,
-                bool blink) {
+void MarkupPass(const OutputContext& s, Copy& c, std::string& p, Pen base, int16_t fore,
+                int16_t back, bool blink) {
   StripPrefixedCodes(p);
   size_t from = 0;
   for (;;) {
@@ -147,8 +147,8 @@ Copy Joined(const Copy& c) {
 
 }  // namespace
 
-Pen PenFor(const Session& s, int16_t fore, int16_t back) {
-  if (!s.caller.ColorEnabled) return Pen{};
+Pen PenFor(const OutputContext& s, int16_t fore, int16_t back) {
+  if (!s.out.Coloured()) return Pen{};
   static constexpr char kWeight[16] = {'0', '0', '0', '0', '0', '0', '0', '0',
                                        '1', '1', '1', '1', '1', '1', '1', '1'};
   static constexpr char kFore[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
@@ -162,7 +162,7 @@ Pen PenFor(const Session& s, int16_t fore, int16_t back) {
   return pen;
 }
 
-void ColorCodes(const Session& s, int16_t fore, int16_t back, std::string& forePiece,
+void ColorCodes(const OutputContext& s, int16_t fore, int16_t back, std::string& forePiece,
                 std::string& backPiece) {
   const Pen pen = PenFor(s, fore, back);
   forePiece = std::string("\x1b[") + pen.weight + ";3" + pen.fore + ";";
@@ -180,7 +180,7 @@ void MakeBlink(std::vector<Piece>& x, int16_t n) {
   x.insert(x.begin() + 1, blinking);
 }
 
-void Display(Session& s, std::string& text, const DisplayOptions& how) {
+void Display(OutputContext& s, std::string& text, const DisplayOptions& how) {
   if (how.row != 0) s.CursorRow = how.row;
   if (how.col != 0) s.CursorCol = how.col;
   ApplyCase(text, how.caseMode);
@@ -208,7 +208,7 @@ void Display(Session& s, std::string& text, const DisplayOptions& how) {
   s.RawTextOnce = false;
 }
 
-void Display(Session& s, std::string_view text, const DisplayOptions& how) {
+void Display(OutputContext& s, std::string_view text, const DisplayOptions& how) {
   std::string copy(text);
   Display(s, copy, how);
 }

@@ -78,16 +78,16 @@ void DosVersion(int16_t& major, int16_t& minor) {
   minor = static_cast<int16_t>(mi);
 }
 
-void FlushLocalKeys(Session& s) {
+void FlushLocalKeys(OutputContext& s) {
   s.console.FlushKeys();
 }
 
 // One page and no retrace to wait for: page and fast change nothing.
-void ScrSave(const Session& s, std::array<uint16_t, 2000>& cells, int16_t, int16_t) {
+void ScrSave(const OutputContext& s, std::array<uint16_t, 2000>& cells, int16_t, int16_t) {
   cells = s.console.Model().Save();
 }
 
-void LocalBackspace(Session& s, int16_t& row, int16_t& col) {
+void LocalBackspace(OutputContext& s, int16_t& row, int16_t& col) {
   ScreenModel& m = s.console.Model();
   int r = m.Row(), c = m.Col();
   if (c > 1) {

@@ -1,6 +1,7 @@
 // Clear screen, new lines and clear to end of line, on both screens.
 #include "display/color_setting.h"
 #include "display/display.h"
+#include "session/session.h"
 
 namespace grhunt {
 
@@ -28,7 +29,7 @@ void ClearScreen(Session& s, const int16_t& back) {
   ClearBoth(s, copy);
 }
 
-void NewLines(Session& s, int16_t count) {
+void NewLines(OutputContext& s, int16_t count) {
   if (count < 1) return;
   int callerEnds = 0;
   for (int16_t i = 0; i < count; ++i) {
@@ -43,10 +44,10 @@ void NewLines(Session& s, int16_t count) {
   s.CursorCol = 1;
 }
 
-void ClrEol(Session& s, int16_t row, int16_t col, int16_t back) {
+void ClrEol(OutputContext& s, int16_t row, int16_t col, int16_t back) {
   if (row < 1 || row > 23 || col < 1 || col > 80) return;
   // Positions the caller's cursor (the local one is placed by the erase itself).
-  if (!s.caller.LocalMode) Display(s, "", {.fore = 0, .row = row, .col = col});
+  if (!s.out.LocalOnly()) Display(s, "", {.fore = 0, .row = row, .col = col});
   s.out.EraseToEol(row, col, PenFor(s, 15, back));
   Display(s, "");
   s.console.Locate(s.CursorRow, s.CursorCol);

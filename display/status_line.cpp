@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "display/display.h"
+#include "session/session.h"
 
 namespace grhunt {
 

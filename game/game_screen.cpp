@@ -8,12 +8,12 @@
 
 namespace grhunt {
 
-void PrintAt(Session& s, std::string_view text, int16_t fore, int16_t back, int16_t col,
+void PrintAt(OutputContext& s, std::string_view text, int16_t fore, int16_t back, int16_t col,
              int16_t row) {
   Display(s, text, {.fore = fore, .back = back, .row = row, .col = col});
 }
 
-void PrintMarkupAt(Session& s, std::string_view text, int16_t fore, int16_t back, int16_t col,
+void PrintMarkupAt(OutputContext& s, std::string_view text, int16_t fore, int16_t back, int16_t col,
                    int16_t row) {
   Display(s, text, {.fore = fore, .back = back, .row = row, .col = col, .markup = 1});
 }
@@ -71,7 +71,7 @@ void DrawGameScreen(Session& s, int16_t level, int32_t score, int16_t ammo, int1
   PrintMarkupAt(s, "^I^= Instructions", 15, 1, 63, 21);
 }
 
-void ClearArena(Session& s, int16_t shadow) {
+void ClearArena(OutputContext& s, int16_t shadow) {
   BoxIt(s, {.top = 1,
             .left = 2,
             .bottom = 22,

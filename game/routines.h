@@ -108,15 +108,15 @@ Screen TrappedEnding(Game& g);
 // ---- Game screen and print routines (game_screen.cpp)
 
 // Note the order: the column before the row.
-void PrintAt(Session& s, std::string_view text, int16_t fore, int16_t back, int16_t col,
+void PrintAt(OutputContext& s, std::string_view text, int16_t fore, int16_t back, int16_t col,
              int16_t row);
-void PrintMarkupAt(Session& s, std::string_view text, int16_t fore, int16_t back, int16_t col,
+void PrintMarkupAt(OutputContext& s, std::string_view text, int16_t fore, int16_t back, int16_t col,
                    int16_t row);
 // A panel figure: a leading blank when not negative, else the minus sign.
 std::string NumberText(int32_t value);
 void DrawGameScreen(Session& s, int16_t level, int32_t score, int16_t ammo, int16_t extraChance);
 // shadow -1 for none; the trapped ending passes 0 (black).
-void ClearArena(Session& s, int16_t shadow = -1);
+void ClearArena(OutputContext& s, int16_t shadow = -1);
 
 inline constexpr std::string_view kCreditLine = "Gearhunt 1.1 - a door game for Linux BBSes";
 
