@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "display/display.h"
+#include "platform/text.h"
 
 namespace grhunt {
 

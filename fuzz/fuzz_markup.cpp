@@ -8,6 +8,7 @@
 #include "display/display.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/fake/fake.h"
+#include "session/session.h"
 
 namespace {
 

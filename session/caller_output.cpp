@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "session/caller_record.h"
+#include "session/door_state.h"
 #include "session/output.h"
 
 namespace grhunt {

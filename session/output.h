@@ -13,10 +13,13 @@
 
 #include "platform/local_console.h"
 #include "platform/screen_model.h"
-#include "session/caller_record.h"
-#include "session/door_state.h"
 
 namespace grhunt {
+
+// Read through references only: a change to the record or the options does not rebuild the
+// drawing routines.
+struct CallerRecord;
+struct RunOptions;
 
 // An ANSI colour setting, ESC "[" weight ";3" fore ";4" back "m": weight '0', '1' (bright) or
 // '5' (blink), fore and back the ANSI colour digits.
