@@ -90,13 +90,13 @@ struct GameState {
 
 // Everything the game keeps for one run.
 struct Game {
-  explicit Game(Session& session) : s(session), screen(session) {}
+  explicit Game(Session& session) : s(session), output(session) {}
   ~Game() { s.door.BeforeTimeExpiredExit = nullptr; }
   Game(const Game&) = delete;
   Game& operator=(const Game&) = delete;
   Session& s;
   // What the drawing routines take: the session's output part only.
-  OutputContext& screen;
+  OutputContext& output;
   GameState state;
   ArenaGrid grid;
   RobotTable robots{};
