@@ -1,5 +1,4 @@
-// The caller and the line as the drop file gives them: filled once at start-up, written back at
-// exit. A new field is added here; only the units that read the record rebuild.
+// The caller record in a header of its own: a new field rebuilds only the units that read it.
 #pragma once
 
 #include <any>
