@@ -75,7 +75,9 @@ void ReadDoor32Sys(Session& s) {
 
   using Kind = CallerRecord::OpenLine::Kind;
   if (commType == kLocal) {
-    c.ConnectSpeed = "LOCAL";
+    // A BBS that relays a remote caller may still write comm type 0 (WWIV on a socket); with
+    // the line named by --port he is on it, at the file's speed, not local.
+    if (s.options.port.empty()) c.ConnectSpeed = "LOCAL";
   } else if (commType == kSerial) {
     c.HandedLine = {Kind::Serial, static_cast<int>(handle)};
   } else if (handle >= 0) {
@@ -85,11 +87,12 @@ void ReadDoor32Sys(Session& s) {
     c.HandedLine = {Kind::Stdio, -1};
   }
 
-  // What the file does not carry, as the other kinds without it have it.
+  // The file names no local display and no logon time: the door's own defaults. It carries
+  // no call count and no last call either, which stay empty (0 and "") rather than made up.
   c.LocalDisplay = true;
   LogonNow(s);
-  c.TimesOn = 1;
-  c.LastCallDate = "01-01-80";
+  c.TimesOn = 0;
+  c.LastCallDate.clear();
 }
 
 }  // namespace grhunt::dropfile

@@ -132,6 +132,50 @@ TEST_F(StatusLineTest, TimesOnFormats) {
   }
 }
 
+// Figures and texts wider than their fields are shortened at their own end of the bar.
+TEST_F(StatusLineTest, WideFiguresKeepToTheirFields) {
+  CallerRecord& c = s.caller;
+  c.MinutesLeftAtStart = 32000;  // five digits of time left
+  c.LogonMinute = 0;
+  s.display.DoorStartMinute = 0;
+  c.UserName = std::string(70, 'N');
+  c.LastCallDate = "01-14-1995 (Sat)";
+  c.SecurityLevel = 1234567;
+  c.TimesOn = 32000;
+  c.Uploads = 123456;
+  c.Downloads = 99999;
+  StatusLine(s);
+  EXPECT_EQ(p.ScreenRow(24), "1 (14400E) " + std::string(57, 'N') + "  720X11:45 ");
+  EXPECT_EQ(p.ScreenRow(25), Row({{1, "G (01-14-1995)"},
+                                  {15, "Sec(0)=1234k"},
+                                  {27, "Times On=32,000  Up:Dn=123k:99k"},
+                                  {60, "HOME=Help"},
+                                  {71, "31k"},
+                                  {75, "12:00"}}));
+  for (auto [minutes, shown] : {std::pair{999, " 999 "},
+                                {1000, "1000 "},
+                                {9999, "9999 "},
+                                {10000, " 10k "},
+                                {32000, " 32k "}}) {
+    c.MinutesLeftAtStart = static_cast<int16_t>(minutes + 720);
+    StatusLine(s);
+    EXPECT_EQ(p.ScreenRow(25).substr(69, 5), shown) << minutes;
+  }
+}
+
+// A DOOR32.SYS caller on a socket: his speed, and no call count or last call made up.
+TEST_F(StatusLineTest, FieldsTheDropFileLeavesOutStayBlank) {
+  s.caller.ConnectSpeed = "38400";
+  s.caller.ErrorCorrected = false;
+  s.caller.LastCallDate.clear();
+  s.caller.TimesOn = 0;
+  s.caller.Uploads = s.caller.Downloads = 0;
+  StatusLine(s);
+  EXPECT_EQ(p.ScreenRow(24).substr(0, 19), "1 (38400) JOHN DOE ");
+  EXPECT_EQ(p.ScreenRow(25).substr(0, 50),
+            Row({{1, "G"}, {15, "Sec(0)=10"}, {27, "Times On=     Up:Dn=0:0"}}).substr(0, 50));
+}
+
 TEST_F(StatusLineTest, LongNameMovesTheTitle) {
   s.caller.UserName = "BARTHOLOMEW MAXIMILIAN VANDERBILT";  // ends in column 44
   StatusLine(s);
@@ -161,6 +205,23 @@ TEST_F(StatusLineTest, StatusHelpTogglesTheKeyHelp) {
   EXPECT_EQ(p.ScreenRow(24),
             "1  \x18 = Add Time     \x19 = Subtract Time     \x1A = Add Level     \x1B = "
             "Subtract Level  ");
+
+  // In the game the arrows are the caller's: the help names the keys that work there.
+  s.door.ArrowKeyWords = true;
+  StatusLine(s);
+  StatusHelp(s);
+  EXPECT_EQ(p.ScreenRow(24),
+            "1  PgUp = Add Time  PgDn = Subtract Time  Ins = Add Level  Del = "
+            "Subtract Level ");
+  s.caller.DropFileKind = 2;
+  s.caller.PageBell = true;
+  StatusLine(s);
+  StatusHelp(s);
+  EXPECT_EQ(p.ScreenRow(24),
+            "1 ALT-N = NEXT   ALT-X = DOS    PgUp=Time+  PgDn=Time-  "
+            "Ins=Level+  Del=Level-  ");
+  EXPECT_EQ(p.ScreenRow(25),
+            "  F3=Print[Y]  F4=Page[Y]  F5=Shell  F7=Alarm[Y]  F8=Dump  F9=Display  F10=Chat ");
 
   s.caller.LocalDisplay = false;
   const auto before = p.console.Model().Save();

@@ -64,11 +64,11 @@ TEST_F(DropFileTest, Door32LayoutsOfTheBbses) {
     EXPECT_TRUE(r.HandedLine == c.line);
     EXPECT_TRUE(r.ColorEnabled);
     EXPECT_FALSE(r.AnsiEnabled);  // the door's own probe decides
-    // What the file does not carry, as for the other kinds without it.
+    // What the file does not carry: the door's defaults, or nothing at all.
     EXPECT_EQ(r.ComPort, 0);
     EXPECT_TRUE(r.LocalDisplay);
-    EXPECT_EQ(r.TimesOn, 1);
-    EXPECT_EQ(r.LastCallDate, "01-01-80");
+    EXPECT_EQ(r.TimesOn, 0);
+    EXPECT_EQ(r.LastCallDate, "");
     EXPECT_EQ(r.LogonTime, "12:00");
     EXPECT_EQ(r.LogonMinute, 720);
   }
@@ -82,12 +82,16 @@ TEST_F(DropFileTest, Door32EmulationGivesColour) {
   }
 }
 
-// Synchronet's standard I/O names a local call; the line given with --port carries the caller.
+// Synchronet's standard I/O and WWIV's socket name a local call; the line given with --port
+// carries the caller, at the file's speed.
 TEST_F(DropFileTest, Door32LocalCallOnANamedLine) {
-  s.options.port = "stdio";
-  Read("DOOR32.SYS", Lf(Door32("0", "-1")));
-  EXPECT_FALSE(s.caller.LocalMode);
-  EXPECT_EQ(s.caller.ConnectSpeed, "LOCAL");
+  for (const char* port : {"stdio", "socket:5"}) {
+    s.caller = {};
+    s.options.port = port;
+    Read("DOOR32.SYS", Lf(Door32("0", "-1")));
+    EXPECT_FALSE(s.caller.LocalMode) << port;
+    EXPECT_EQ(s.caller.ConnectSpeed, "38400") << port;
+  }
 }
 
 TEST_F(DropFileTest, Door32IsNotWrittenBack) {
