@@ -20,6 +20,11 @@ void OpenCallerPort(Session& s);
 // an exit from inside the chat (a hang-up, the sysop's F8).
 void EndChat(Session& s);
 
+// The sysop keys whose work keeps the caller waiting on the sysop: the chat, the shell, the key
+// help and the time and level keys. A read's wait limit starts afresh, whole, after one of
+// them, so that his interlude never costs the caller a turn.
+bool HoldsTheCaller(const Session& s, uint16_t code);
+
 // Seconds-of-day difference later - earlier, one day added when it comes out negative.
 int32_t SecondsSince(int32_t earlier, int32_t later);
 

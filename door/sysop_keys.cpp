@@ -21,7 +21,17 @@ struct Interruption {
 
   explicit Interruption(Session& s)
       : row(s.CursorRow), col(s.CursorCol), inputText(s.door.InputText) {
-    ScrSave(s, cells, 0, 1);
+    if (s.caller.LocalMode) {
+      ScrSave(s, cells, 0, 1);
+      return;
+    }
+    // The caller's own screen: the local one is blank while the sysop has it switched off.
+    // What the door never wrote there comes back blank.
+    cells = s.out.CallerScreen().Save();
+    const uint16_t unwritten =
+        static_cast<uint16_t>(CallerOutput::kUnwritten.attr << 8 | CallerOutput::kUnwritten.ch);
+    for (uint16_t& cell : cells)
+      if (cell == unwritten) cell = 0x0720;
   }
 
   void Restore(Session& s) const {
@@ -109,6 +119,31 @@ void Chat(Session& s) {
 }
 
 }  // namespace
+
+bool door_internal::HoldsTheCaller(const Session& s, uint16_t code) {
+  const bool words = s.door.ArrowKeyWords;
+  switch (code) {
+    case keys::kUp:
+    case keys::kDown:
+    case keys::kLeft:
+    case keys::kRight:
+      return !words;
+    case keys::kPgUp:
+    case keys::kPgDn:
+    case keys::kIns:
+    case keys::kDel:
+      return words;
+    case keys::kHome:
+    case keys::kF3:
+    case keys::kF4:
+    case keys::kF5:
+    case keys::kF7:
+    case keys::kF10:
+      return true;
+    default:
+      return false;
+  }
+}
 
 void door_internal::EndChat(Session& s) {
   int32_t minutes = MinuteOfDay(s) - s.door.ChatStartMinute;

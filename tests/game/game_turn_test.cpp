@@ -2,6 +2,7 @@
 // and the quit question.
 #include <gtest/gtest.h>
 
+#include "session/errors.h"
 #include "tests/support/game_fixture.h"
 
 namespace grhunt::testing {
@@ -35,6 +36,59 @@ TEST_F(TurnTest, RedrawDoesNotMoveTheRobots) {
   EXPECT_EQ(ScreenAt(30, 15), '\x01');
   EXPECT_EQ(ScreenText(70, 7, 4), " 125");
 }
+
+// While the sysop holds the call (a chat, the shell's wait, his key help and time and level
+// keys), the caller's turn stands still: it starts afresh, whole, when he gets the call back,
+// and his screen is as he left it. He hangs up a few seconds later, before that turn is out.
+struct Interlude {
+  const char* name;
+  std::vector<std::pair<uint16_t, int64_t>> keys;  // code, ms after the turn began
+  int64_t givenBack;                               // ms after the turn began
+};
+
+class InterludeTest : public TurnTest, public ::testing::WithParamInterface<Interlude> {};
+
+TEST_P(InterludeTest, LeavesTheCallersTurnAndScreenAsTheyWere) {
+  s.door.ArrowKeyWords = true;  // as in the game
+  p.line.Type("5");
+  ASSERT_EQ(PlayTurn(g), std::nullopt);  // the panel as every turn leaves it
+  fake::CallerTerminal caller(fake::CallerTerminal::Kind::Cp437);
+  caller.Receive(p.line.Sent());
+  const auto before = caller.Screen().Save();
+  const size_t seen = p.line.Sent().size();
+  const Robot robot = g.robots[1];
+
+  const int64_t start = p.clock.NowMs();
+  for (auto [code, atMs] : GetParam().keys) p.keys().Press(code, start + atMs);
+  p.line.HangUpAt(start + GetParam().givenBack + 5000);
+  EXPECT_THROW(PlayTurn(g), ProgramEnd);
+
+  EXPECT_EQ(g.robots[1].x, robot.x) << "the robots stepped";
+  EXPECT_EQ(g.robots[1].y, robot.y);
+  ASSERT_GT(p.line.Sent().size(), seen);
+  caller.Receive(p.line.Sent().substr(seen));
+  const auto after = caller.Screen().Save();
+  for (size_t cell = 0; cell < 23 * 80; ++cell)
+    ASSERT_EQ(after[cell], before[cell]) << "row " << cell / 80 + 1 << " column " << cell % 80 + 1;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SysopKeys, InterludeTest,
+    ::testing::Values(
+        Interlude{"EightSecondChat", {{keys::kF10, 1000}, {27, 9000}, {13, 9500}}, 9500},
+        Interlude{"ChatWithTheLocalDisplayOff",
+                  {{keys::kF9, 500}, {keys::kF10, 1000}, {27, 9000}, {13, 9500}},
+                  9500},
+        Interlude{"Shell", {{keys::kF5, 1000}, {13, 8500}}, 8500},
+        Interlude{"KeyHelpTimeAndLevel",
+                  {{keys::kHome, 1000},
+                   {keys::kPgUp, 2500},
+                   {keys::kIns, 4000},
+                   {keys::kPgDn, 5500},
+                   {keys::kDel, 7000},
+                   {keys::kHome, 8500}},
+                  8500}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TurnTest, EndOfTurnRefreshesThePanel) {
   st.Score = 12345;
