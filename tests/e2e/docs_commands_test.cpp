@@ -7,11 +7,13 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -42,6 +44,16 @@ void Spit(const fs::path& path, const std::string& contents) {
 
 std::string Guide(const std::string& name) {
   return Slurp(fs::path(GRHUNT_SOURCE_DIR) / name);
+}
+
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
 }
 
 std::vector<std::string> Words(const std::string& line) {
@@ -89,6 +101,7 @@ enum class Run {
   CallOnPty,      // a call relayed on a pty, as a Linux BBS does it
   CallOnSocket,   // a call on an inherited telnet socket
   GuestOnSocket,  // socat's nofork: the connection is the door's stdin/stdout
+  TwoGuests,      // two socat calls at once, each on a node of its own
   GuestOnPty,     // agetty: the line is the door's stdin/stdout and controlling terminal
   Door32Local,    // Synchronet's standard I/O: DOOR32.SYS (LF) of a local call, caller on a pty
   Door32Socket,   // Synchronet's socket I/O: DOOR32.SYS (LF) names the inherited socket
@@ -156,6 +169,10 @@ const GuideCommand kCommands[] = {
      "socat TCP-LISTEN:2323,reuseaddr,fork "
      "EXEC:\"/srv/bbs/doors/gearhunt/gearhunt.sh --guest 1 --port=socket\\:0\",nofork",
      Run::GuestOnSocket, "/srv/bbs/doors/gearhunt/gearhunt.sh --guest 1 --port=socket:0", "/"},
+    {"SocatTwoGuestsAtOnce", "docs/SYSOP.md",
+     "socat TCP-LISTEN:2323,reuseaddr,fork "
+     "EXEC:\"/srv/bbs/doors/gearhunt/gearhunt.sh --guest 1 --port=socket\\:0\",nofork",
+     Run::TwoGuests, "/srv/bbs/doors/gearhunt/gearhunt.sh --guest 1 --port=socket:0", "/"},
     {"AgettyGuest", "docs/SYSOP.md",
      "agetty -8 -i -n -L -l /usr/sbin/runuser -o '-u bbs -- "
      "/srv/bbs/doors/gearhunt/gearhunt.sh --guest 1' ttyS0 38400 vt100",
@@ -329,6 +346,35 @@ class GuideCommandRun : public ::testing::TestWithParam<GuideCommand> {
     EXPECT_FALSE(fs::exists(door_ / "GTPOST.ERR")) << Slurp(door_ / "GTPOST.ERR");
   }
 
+  // What grhunt --attach lists, run in the door directory.
+  std::string NodeList() {
+    GuideCommand list{"", "", "", Run::Check, "", "door"};
+    Ended e = RunToEnd(list, {GRHUNT_BINARY, {"--attach"}});
+    EXPECT_EQ(e.status, 0) << e.err;
+    return e.out;
+  }
+
+  // A sysop's console on the node, in a terminal of 80 by 25: it shows the node's status rows,
+  // and Ctrl-] detaches with status 0.
+  void AttachTo(int node) {
+    SCOPED_TRACE("node " + std::to_string(node));
+    wiring::Pty pty;
+    winsize size{};
+    size.ws_row = 25;
+    size.ws_col = 80;
+    ioctl(pty.master, TIOCSWINSZ, &size);
+    Caller console(pty.master);
+    DoorProcess::Setup setup{GRHUNT_BINARY, {"--attach=" + std::to_string(node)}};
+    setup.OnTerminal(pty.slave);
+    setup.env = {"TERM=xterm", "LANG=C.UTF-8"};
+    DoorProcess attached(door_.string(), setup);
+    EXPECT_TRUE(console.WaitFor("HOME=Help", 10000)) << console.Tail() << attached.ErrorOutput();
+    console.Send("\x1d");
+    auto status = attached.WaitExit(5000);
+    ASSERT_TRUE(status) << "the console did not detach";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+  }
+
   NodeDir dir_;
   fs::path door_;
 };
@@ -464,6 +510,91 @@ TEST_P(GuideCommandRun, DoesWhatTheGuideSays) {
       if (HasFatalFailure()) return;
       tcp.ClosePeer();
       ExpectEndedAndWrittenBack(door, "node1/DOOR.SYS", guest ? "01-01-95" : "03-10-24");
+      break;
+    }
+    case Run::TwoGuests: {
+      // The guide's one configuration for all the line's nodes.
+      fs::remove(door_ / "NODE1.CFG");
+      fs::remove(door_ / "NODE2.CFG");
+      std::string guide = Guide("docs/SYSOP.md");
+      size_t from = guide.find("```text\nnode%PCBNODE%/DOOR.SYS");
+      ASSERT_NE(from, std::string::npos) << "the guide shows no GUEST.CFG";
+      from += 8;
+      Spit(door_ / "GUEST.CFG", guide.substr(from, guide.find("```", from) - from));
+
+      struct Call {
+        wiring::SocketPair tcp{true};
+        std::unique_ptr<DoorProcess> door;
+        std::unique_ptr<Caller> caller;
+      };
+      auto call = [&](Call& k) {
+        DoorProcess::Setup setup = SetupFor(c, k.tcp.line);
+        setup.in = setup.out = k.tcp.line;
+        k.door = std::make_unique<DoorProcess>(Cwd(c), setup);
+        close(k.tcp.line);
+        k.tcp.line = -1;
+        k.caller = std::make_unique<Caller>(k.tcp.peer, true);
+      };
+      auto listed = [](const std::string& list, int node) {
+        return std::regex_search(
+            list, std::regex("\n +" + std::to_string(node) + " +[0-9]+  Guest Caller\n"));
+      };
+      // The node a call took: the lock the door itself holds.
+      auto nodeOf = [](const Call& k) {
+        std::error_code ec;
+        std::string held =
+            fs::read_symlink("/proc/" + std::to_string(k.door->Pid()) + "/fd/9", ec).string();
+        std::smatch m;
+        return std::regex_search(held, m, std::regex("/node([0-9]+)/NODE\\.LCK$")) ? std::stoi(m[1])
+                                                                                   : -1;
+      };
+      Call calls[4];
+      call(calls[0]);
+      call(calls[1]);  // at the same moment
+      PlayToTheMenu(*calls[0].caller);
+      PlayToTheMenu(*calls[1].caller);
+      if (HasFatalFailure()) return;
+      // Whichever came first has node 1.
+      Call& one = nodeOf(calls[0]) == 1 ? calls[0] : calls[1];
+      Call& two = &one == &calls[0] ? calls[1] : calls[0];
+      ASSERT_EQ(nodeOf(one), 1);
+      ASSERT_EQ(nodeOf(two), 2);
+      std::string list = NodeList();
+      EXPECT_TRUE(listed(list, 1) && listed(list, 2)) << list;
+      for (int node : {1, 2}) {
+        std::string dropFile = Slurp(door_ / ("node" + std::to_string(node)) / "DOOR.SYS");
+        EXPECT_EQ(SplitLines(dropFile)[3], std::to_string(node)) << "line 4, the node";
+        AttachTo(node);
+      }
+
+      // One call ends: the other goes on, listed and attachable, and the next call takes the
+      // node that came free.
+      one.tcp.ClosePeer();
+      ASSERT_TRUE(one.door->WaitExit(5000)) << "the door still runs after its hang-up";
+      list = NodeList();
+      EXPECT_FALSE(listed(list, 1)) << list;
+      EXPECT_TRUE(listed(list, 2)) << list;
+      AttachTo(2);
+      call(calls[2]);
+      PlayToTheMenu(*calls[2].caller);
+      if (HasFatalFailure()) return;
+      EXPECT_EQ(nodeOf(calls[2]), 1);
+      EXPECT_TRUE(listed(NodeList(), 1));
+
+      // A door killed on the spot does not keep its node.
+      two.door->Signal(SIGKILL);
+      ASSERT_TRUE(two.door->WaitExit(5000));
+      EXPECT_FALSE(listed(NodeList(), 2));
+      call(calls[3]);
+      PlayToTheMenu(*calls[3].caller);
+      if (HasFatalFailure()) return;
+      EXPECT_EQ(nodeOf(calls[3]), 2);
+      list = NodeList();
+      EXPECT_TRUE(listed(list, 1) && listed(list, 2)) << list;
+      for (int k : {2, 3}) {
+        calls[k].tcp.ClosePeer();
+        EXPECT_TRUE(calls[k].door->WaitExit(5000));
+      }
       break;
     }
     case Run::Door32Local:
