@@ -41,7 +41,7 @@ void GameMain(Session& s) {
     Game g(s);
     RunScreens(g, StartUp(g));
   } catch (const RunTimeError& e) {
-    ErrorTrap(s, e.location, e.code);
+    ErrorTrap(s, e.location, e.code, e.detail);
   } catch (const std::exception&) {
     // A library's failure (out of memory, a system call) is logged like the door's own.
     ErrorTrap(s, 0, ExceptionErrorCode(std::current_exception()));

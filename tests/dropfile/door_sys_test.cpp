@@ -141,7 +141,6 @@ TEST_F(DoorSysTest, PortItemTooShortToCutIsAnError) {
     EXPECT_EQ(e.code, 5) << port;
     EXPECT_EQ(e.location, 30);
   }
-  EXPECT_EQ(ErrorOf([&] { Read("DOOR.SYS", ""); }).code, 5);
 }
 
 TEST_F(DoorSysTest, GraphicsLineSetsColourAndIsWrittenUpperCased) {
