@@ -72,6 +72,9 @@ void ScreenReplay(Session& s, const std::array<uint16_t, 2000>& cells);
 // After start-up the caller is told, and his record written back, before the line closes.
 [[noreturn]] void ErrorTrap(Session& s, int32_t location, int16_t code,
                             std::string_view detail = {});
+// Appends the failure's line (and detail's, indented, when given) to GTPOST.ERR without ending
+// the run; on stderr when the log cannot be written.
+void LogFailure(Session& s, int16_t code, int32_t location, std::string_view detail = {});
 // The GTPOST.ERR line (without its CR LF) for a failure at the given time.
 std::string ErrorLogLine(int16_t code, int32_t location, const LocalTime& when);
 std::string_view ErrorMessage(int16_t code);

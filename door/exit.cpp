@@ -114,6 +114,29 @@ bool AppendErrorLog(Session& s, const std::string& text, std::string& why) {
   return ok;
 }
 
+}  // namespace
+
+// Where the log cannot be written, the lines go to stderr, which the BBS's log or the journal
+// keeps.
+void LogFailure(Session& s, int16_t code, int32_t location, std::string_view detail) {
+  LocalConsole& con = s.console;
+  std::string line = ErrorLogLine(code, location, s.clock.Local());
+  std::string text = line + "\r\n";
+  if (!detail.empty()) text += "  " + std::string(detail) + "\r\n";
+  if (std::string why; !AppendErrorLog(s, text, why)) {
+    con.SetColor(12, 0);
+    con.Write("The error log GTPOST.ERR could not be written.\r\n");
+    con.SetColor(15, 0);
+    con.Present();
+    std::string out = "grhunt: the error log cannot be written: " + why + "\n" + line + "\n";
+    if (!detail.empty()) out += "  " + std::string(detail) + "\n";
+    std::fputs(out.c_str(), stderr);
+    std::fflush(stderr);
+  }
+}
+
+namespace {
+
 // After a failure in a run whose record was read, the caller is told before the line closes,
 // and his record still goes back to the BBS: the time he has left is not lost with the game.
 void EndCallAfterFailure(Session& s) {
@@ -128,11 +151,7 @@ void EndCallAfterFailure(Session& s) {
   try {
     WriteDropFile(s);
   } catch (const RunTimeError& e) {
-    std::string why;
-    AppendErrorLog(s,
-                   ErrorLogLine(e.code, e.location, s.clock.Local()) + "\r\n" +
-                       (e.detail.empty() ? "" : "  " + e.detail + "\r\n"),
-                   why);
+    LogFailure(s, e.code, e.location, e.detail);
   } catch (const std::exception&) {
   }
 }
@@ -214,20 +233,7 @@ void ErrorTrap(Session& s, int32_t location, int16_t code, std::string_view deta
   } catch (const RunTimeError&) {
   } catch (const std::exception&) {
   }
-  std::string line = ErrorLogLine(code, location, s.clock.Local());
-  std::string text = line + "\r\n";
-  if (!detail.empty()) text += "  " + std::string(detail) + "\r\n";
-  if (std::string why; !AppendErrorLog(s, text, why)) {
-    con.SetColor(12, 0);
-    con.Write("The error log GTPOST.ERR could not be written.\r\n");
-    con.SetColor(15, 0);
-    con.Present();
-    // The BBS's log (or the journal) keeps the door's error output.
-    std::string out = "grhunt: the error log cannot be written: " + why + "\n" + line + "\n";
-    if (!detail.empty()) out += "  " + std::string(detail) + "\n";
-    std::fputs(out.c_str(), stderr);
-    std::fflush(stderr);
-  }
+  LogFailure(s, code, location, detail);
   EndCallAfterFailure(s);
   try {
     ClosePort(s);
