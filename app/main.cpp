@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/attach.h"
+#include "app/setup_check.h"
 #include "door/door.h"
 #include "dropfile/dropfile.h"
 #include "game/game.h"
@@ -60,14 +61,17 @@ constexpr const char* kUsage =
     "                  --attach alone lists the nodes running now.\n"
     "  --check         read the configuration and the drop file as a real start\n"
     "                  would, print what was read, the caller's line and the files\n"
-    "                  a write-back would write, and exit without writing anything.\n"
+    "                  a write-back would write, try every file a run reads and\n"
+    "                  writes (one \"Problem:\" line each that would fail, with what\n"
+    "                  to do), and exit without writing anything.\n"
     "  --help          this text.\n"
     "\n"
     "The rest of the line is read in any case. CONFIG is its first word (so no\n"
     "blanks in it). /IRQ, a slash and an IRQ number, is accepted for DOS set-ups\n"
-    "and not used. /FD anywhere means the BBS relays the caller on stdio. LOCAL\n"
-    "anywhere, even inside a path, plays a local game: no configuration or drop\n"
-    "file is read and nothing is written back.\n"
+    "and not used. /FD anywhere means the BBS relays the caller on stdio. LOCAL,\n"
+    "a word of its own, plays a local game: no configuration or drop file is read\n"
+    "and nothing is written back (inside a path, as in /usr/local, it is part of\n"
+    "the path).\n"
     "\n"
     "The configuration file, one item a line:\n";
 
@@ -299,6 +303,10 @@ int main(int argc, char** argv) {
           std::fwrite(report.data(), 1, report.size(), stdout);
         }
         exitCode = 0;
+        for (const grhunt::SetupProblem& p : grhunt::SetupProblems(session)) {
+          std::fputs(grhunt::ProblemLine(p).c_str(), stdout);
+          exitCode = 1;
+        }
       } else {
         grhunt::GameMain(session);
       }
@@ -311,6 +319,8 @@ int main(int argc, char** argv) {
       std::string message(grhunt::ErrorMessage(e.code));
       std::fprintf(stderr, "grhunt: %s; a real start would log:\n%s\n", message.c_str(),
                    grhunt::ErrorLogLine(e.code, e.location, clock->Local()).c_str());
+      if (!e.detail.empty()) std::fprintf(stderr, "  %s\n", e.detail.c_str());
+      std::fputs(grhunt::ProblemLine(grhunt::ProblemOf(e, session)).c_str(), stdout);
       exitCode = 1;
     } catch (...) {
       // Not the door's own (the game's error trap takes every std::exception): the error

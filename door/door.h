@@ -68,7 +68,13 @@ void ScreenReplay(Session& s, const std::array<uint16_t, 2000>& cells);
 // ---- Exit and error log
 
 [[noreturn]] void DoorExit(Session& s, std::string_view how);
-[[noreturn]] void ErrorTrap(Session& s, int32_t location, int16_t code);
+// detail, when given ("path: reason"), is shown and logged on an indented line of its own.
+// After start-up the caller is told, and his record written back, before the line closes.
+[[noreturn]] void ErrorTrap(Session& s, int32_t location, int16_t code,
+                            std::string_view detail = {});
+// Appends the failure's line (and detail's, indented, when given) to GTPOST.ERR without ending
+// the run; on stderr when the log cannot be written.
+void LogFailure(Session& s, int16_t code, int32_t location, std::string_view detail = {});
 // The GTPOST.ERR line (without its CR LF) for a failure at the given time.
 std::string ErrorLogLine(int16_t code, int32_t location, const LocalTime& when);
 std::string_view ErrorMessage(int16_t code);
@@ -83,7 +89,7 @@ void WithErrorTrap(Session& s, Body&& body) {
   try {
     body();
   } catch (const RunTimeError& e) {
-    ErrorTrap(s, e.location, e.code);
+    ErrorTrap(s, e.location, e.code, e.detail);
   } catch (const std::exception&) {
     ErrorTrap(s, 0, ExceptionErrorCode(std::current_exception()));
   }

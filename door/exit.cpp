@@ -1,10 +1,15 @@
 // The end of a run: the farewell and the drop file written back, or for a failure the alert,
 // the error log line and no write-back.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
 #include <string>
 #include <system_error>
+#include <utility>
 
 #include "display/display.h"
 #include "door/door.h"
@@ -91,14 +96,64 @@ void ClosePort(Session& s) {
   s.port->PortClose();
 }
 
-bool AppendErrorLog(Session& s, const std::string& line) {
+// Appends text to the log; on failure why, naming the log.
+bool AppendErrorLog(Session& s, const std::string& text, std::string& why) {
   std::string path = s.paths.Resolve("GTPOST.ERR");
-  std::FILE* f = std::fopen(path.c_str(), "ab");
-  if (!f) return false;
-  std::string text = line + "\r\n";
-  bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-  ok = std::fclose(f) == 0 && ok;
+  int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+  if (fd < 0) {
+    why = FileErrorDetail(path, errno);
+    return false;
+  }
+  bool ok = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  int err = ok ? 0 : errno ? errno : ENOSPC;
+  if (close(fd) != 0 && ok) {
+    ok = false;
+    err = errno;
+  }
+  if (!ok) why = FileErrorDetail(path, err);
   return ok;
+}
+
+}  // namespace
+
+// Where the log cannot be written, the lines go to stderr, which the BBS's log or the journal
+// keeps.
+void LogFailure(Session& s, int16_t code, int32_t location, std::string_view detail) {
+  LocalConsole& con = s.console;
+  std::string line = ErrorLogLine(code, location, s.clock.Local());
+  std::string text = line + "\r\n";
+  if (!detail.empty()) text += "  " + std::string(detail) + "\r\n";
+  if (std::string why; !AppendErrorLog(s, text, why)) {
+    con.SetColor(12, 0);
+    con.Write("The error log GTPOST.ERR could not be written.\r\n");
+    con.SetColor(15, 0);
+    con.Present();
+    std::string out = "grhunt: the error log cannot be written: " + why + "\n" + line + "\n";
+    if (!detail.empty()) out += "  " + std::string(detail) + "\n";
+    std::fputs(out.c_str(), stderr);
+    std::fflush(stderr);
+  }
+}
+
+namespace {
+
+// After a failure in a run whose record was read, the caller is told before the line closes,
+// and his record still goes back to the BBS: the time he has left is not lost with the game.
+void EndCallAfterFailure(Session& s) {
+  if (!std::exchange(s.door.WriteBackOnFailure, false)) return;
+  try {
+    Display(s, "", {.newline = 1});
+    Display(s, "Sorry, the door has failed and must end: your game cannot be saved.",
+            {.fore = 12, .newline = 1});
+  } catch (const RunTimeError&) {
+  } catch (const std::exception&) {
+  }
+  try {
+    WriteDropFile(s);
+  } catch (const RunTimeError& e) {
+    LogFailure(s, e.code, e.location, e.detail);
+  } catch (const std::exception&) {
+  }
 }
 
 }  // namespace
@@ -132,6 +187,7 @@ std::string ErrorLogLine(int16_t code, int32_t location, const LocalTime& when) 
 void DoorExit(Session& s, std::string_view how) {
   // The exit runs to its end: a carrier lost while it says goodbye changes nothing.
   s.door.CarrierTrap = false;
+  s.door.WriteBackOnFailure = false;  // this exit writes it back, or logs why not
   s.door.Config.Close();
   if (s.door.ChatActive) {
     EndChat(s);
@@ -148,7 +204,7 @@ void DoorExit(Session& s, std::string_view how) {
         DelaySeconds(s, 4);
       }
     } catch (const RunTimeError& e) {
-      ErrorTrap(s, e.location, e.code);
+      ErrorTrap(s, e.location, e.code, e.detail);
     } catch (const std::exception&) {
       ErrorTrap(s, 0, ExceptionErrorCode(std::current_exception()));
     }
@@ -157,7 +213,7 @@ void DoorExit(Session& s, std::string_view how) {
   throw ProgramEnd{0};
 }
 
-void ErrorTrap(Session& s, int32_t location, int16_t code) {
+void ErrorTrap(Session& s, int32_t location, int16_t code, std::string_view detail) {
   s.door.CarrierTrap = false;
   LocalConsole& con = s.console;
   // A failure while reporting a failure must not hide the first one.
@@ -168,16 +224,17 @@ void ErrorTrap(Session& s, int32_t location, int16_t code) {
     con.Write(ErrorMessage(code));
     con.SetColor(15, 0);
     con.Write("  Aborting.......\r\n");
+    if (!detail.empty()) {
+      con.SetColor(7, 0);
+      con.Write(detail);
+      con.Write("\r\n");
+    }
     DelaySecondsOrKey(s, 2);
   } catch (const RunTimeError&) {
   } catch (const std::exception&) {
   }
-  if (!AppendErrorLog(s, ErrorLogLine(code, location, s.clock.Local()))) {
-    con.SetColor(12, 0);
-    con.Write("The error log GTPOST.ERR could not be written.\r\n");
-    con.SetColor(15, 0);
-    con.Present();
-  }
+  LogFailure(s, code, location, detail);
+  EndCallAfterFailure(s);
   try {
     ClosePort(s);
   } catch (const RunTimeError&) {

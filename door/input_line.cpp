@@ -312,6 +312,8 @@ void CheckIdleAndTime(Session& s, int32_t& lastKeyTime) {
   }
   if (s.caller.MinutesLeft < 2) {
     if (auto keep = std::exchange(s.door.BeforeTimeExpiredExit, nullptr)) keep();
+    // On a screen of its own: at the first key wait it would stand over the title picture.
+    ClearScreen(s, 0);
     NewLines(s, 1);
     Display(s, "Sorry, but your time has expired!",
             {.fore = 12, .beep = 1, .newline = 1, .centre = 1});

@@ -1,6 +1,7 @@
 // ShowFile sends a prepared text or ANSI picture unchanged to both screens; PressEnter waits for
 // Enter on row 23.
 #include <algorithm>
+#include <cerrno>
 #include <string>
 
 #include "display/display.h"
@@ -64,8 +65,9 @@ void ShowFile(Session& s, std::string& fileName, int16_t mode, int16_t noAbort) 
     DelaySeconds(s, 2);
     return;
   }
-  std::optional<std::string> contents = ReadWholeFile(s.paths.Resolve(fileName));
-  if (!contents) throw RunTimeError{error::kFileNotFound, 0};
+  const std::string path = s.paths.Resolve(fileName);
+  std::optional<std::string> contents = ReadWholeFile(path);
+  if (!contents) throw RunTimeError{error::kFileNotFound, 0, FileErrorDetail(path, errno)};
 
   LocalConsole& con = s.console;
   con.SetWindow(1, 25);

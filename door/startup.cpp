@@ -1,6 +1,7 @@
 // Start-up: the operating-system check, the command line, the configuration file, the local-mode
 // values, the status rows and the caller's line.
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 
 #include "display/display.h"
@@ -66,16 +67,36 @@ void OfferConsoles(Session& s) {
   if (server) s.console.OfferToConsoles(std::move(server));
 }
 
+// A drop file of a local call (WWIV writes comm type 0 for every call) where there is no
+// sysop's terminal: nobody could play it, and the caller would wait on a silent line.
+[[noreturn]] void NoTerminalForLocalCall(Session& s) {
+  std::string detail = ShownPath(s.paths.Resolve(s.caller.DropFilePath)) +
+                       ": a local call, and there is no terminal to play it on; name the "
+                       "caller's line with --port (--port=stdio when the BBS relays him on "
+                       "standard input/output, --port=socket:N for its socket)";
+  std::fprintf(stderr, "grhunt: %s\n", detail.c_str());
+  s.door.WriteBackOnFailure = true;  // his time goes back to the BBS as it came
+  ErrorTrap(s, 0, error::kDeviceUnavailable, detail);
+}
+
 void ReadConfiguration(Session& s, const std::string& configPath) {
-  std::optional<std::string> text = ReadWholeFile(s.paths.Resolve(configPath));
-  if (!text) throw RunTimeError{error::kFileNotFound, 0};
+  const std::string resolved = s.paths.Resolve(configPath);
+  std::optional<std::string> text = ReadWholeFile(resolved, kMaxReadFileBytes);
+  if (!text) throw FileError(resolved, errno, FileStep::Read, 0);
+  // An editor's byte-order mark would become part of the drop file's path.
+  if (text->starts_with("\xEF\xBB\xBF"))
+    throw RunTimeError{
+        error::kBadFileName, 0,
+        ShownPath(resolved) + ": begins with a UTF-8 byte-order mark; save it as plain text"};
   ConfigChannel& cfg = s.door.Config;
   cfg.lines = SplitDosLines(*text);
   cfg.next = 0;
   cfg.open = true;
   if (cfg.lines.size() < 4) {
     cfg.Close();
-    throw RunTimeError{error::kInputPastEnd, 0};
+    throw RunTimeError{error::kInputPastEnd, 0,
+                       ShownPath(resolved) + ": has " + std::to_string(cfg.lines.size()) +
+                           " lines; it needs 4 (drop file, BBS name, sysop's first and last name)"};
   }
   std::string line;
   cfg.ReadLine(line);
@@ -135,7 +156,7 @@ void ReadDropFileShown(Session& s) {
         }
         con.SetColor(7, 0);
         DelaySecondsOrKey(s, 4);
-        throw RunTimeError{e.code, e.location};
+        throw RunTimeError{e.code, e.location, e.detail};
       case DropFileError::Kind::ShortPcboardSys:
         con.Bell();
         con.Write(e.text);
@@ -206,6 +227,10 @@ void DoorStartup(Session& s) {
     ReadCommandLineAndConfiguration(s);
     if (!s.door.LocalRun()) ReadDropFileShown(s);
 
+    if (s.caller.LocalMode && !s.door.LocalRun() && s.OpensLineFromRecord() &&
+        !s.console.HasTerminal())
+      NoTerminalForLocalCall(s);
+
     StatusLine(s);
     if (s.options.offerConsoles && !s.caller.LocalMode) OfferConsoles(s);
     s.CursorRow = static_cast<int16_t>(std::min(s.console.Model().Row(), 23));
@@ -224,8 +249,9 @@ void DoorStartup(Session& s) {
       OpenCallerPort(s);
       s.door.CarrierTrap = true;
     }
+    s.door.WriteBackOnFailure = !s.door.LocalRun();
   } catch (const RunTimeError& e) {
-    ErrorTrap(s, e.location, e.code);
+    ErrorTrap(s, e.location, e.code, e.detail);
   }
 }
 

@@ -121,21 +121,40 @@ std::string JoinLines(const std::vector<std::string>& lines) {
   return out;
 }
 
-void DropFileCheck(Session& s, const std::string& path, int32_t location) {
-  if (CanRead(Resolved(s, path))) return;
+[[noreturn]] void Unreadable(std::string detail, int32_t location) {
   throw DropFileError{.kind = DropFileError::Kind::Unreadable,
                       .text = "Error reading System File!!",
+                      .detail = std::move(detail),
                       .code = error::kFileNotFound,
                       .location = location};
 }
 
+void DropFileCheck(Session& s, const std::string& path, int32_t location) {
+  const std::string resolved = Resolved(s, path);
+  if (CanRead(resolved)) return;
+  Unreadable(FileErrorDetail(resolved, errno), location);
+}
+
+std::string ReadDropFileData(Session& s, const std::string& path, int32_t location) {
+  DropFileCheck(s, path, location);
+  const std::string resolved = Resolved(s, path);
+  errno = 0;
+  std::optional<std::string> data = ReadWholeFile(resolved, kMaxReadFileBytes);
+  if (!data) {
+    // Too large is the file's fault, not a failing step: the same message as an unreadable one.
+    if (errno == EFBIG) Unreadable(FileErrorDetail(resolved, EFBIG), location);
+    throw FileError(resolved, errno, FileStep::Read, location);
+  }
+  return std::move(*data);
+}
+
 std::vector<std::string> ReadTextDropFile(Session& s, const std::string& path, size_t count,
                                           int32_t location, bool keepBlanks) {
-  DropFileCheck(s, path, location);
-  errno = 0;
-  std::optional<std::string> data = ReadWholeFile(Resolved(s, path));
-  if (!data) Fail(FileErrorCode(errno, FileStep::Read), location);
-  std::vector<std::string> lines = SplitLines(*data, count);
+  std::string data = ReadDropFileData(s, path, location);
+  // A BBS that failed to write the file leaves it empty: nothing of the caller can be read.
+  if (data.find_first_not_of("\r\n\x1a") == std::string::npos)
+    Unreadable(ShownPath(Resolved(s, path)) + ": the file is empty", location);
+  std::vector<std::string> lines = SplitLines(data, count);
   lines.resize(count);
   if (!keepBlanks)
     for (std::string& l : lines) l = Trim(l);
@@ -144,8 +163,9 @@ std::vector<std::string> ReadTextDropFile(Session& s, const std::string& path, s
 
 void WriteTextDropFile(Session& s, const std::vector<std::string>& lines, int32_t location) {
   errno = 0;
-  if (!WriteFileAtomic(Resolved(s, s.caller.DropFilePath), JoinLines(lines)))
-    Fail(FileErrorCode(errno, FileStep::Write), location);
+  const std::string resolved = Resolved(s, s.caller.DropFilePath);
+  if (!WriteFileAtomic(resolved, JoinLines(lines)))
+    throw FileError(resolved, errno, FileStep::Write, location);
 }
 
 void PortItem(CallerRecord& c, std::string_view text, int32_t location) {

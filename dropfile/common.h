@@ -64,7 +64,12 @@ std::string JoinLines(const std::vector<std::string>& lines);
 // The readable test before a reader opens its file; on failure throws the unreadable-file
 // DropFileError with error 53 at the reader's location.
 void DropFileCheck(Session& s, const std::string& path, int32_t location);
-// DropFileCheck, then exactly count lines (missing ones empty), trimmed unless keepBlanks.
+// DropFileCheck, then the file's bytes (at most the door's read limit; a larger file is
+// unreadable, a failing read a RunTimeError naming the file).
+std::string ReadDropFileData(Session& s, const std::string& path, int32_t location);
+// The unreadable-file DropFileError, detail naming the file and why.
+[[noreturn]] void Unreadable(std::string detail, int32_t location);
+// ReadDropFileData, then exactly count lines (missing ones empty), trimmed unless keepBlanks.
 std::vector<std::string> ReadTextDropFile(Session& s, const std::string& path, size_t count,
                                           int32_t location, bool keepBlanks = false);
 // Replaces DropFilePath whole with these lines; the old file stays on failure.

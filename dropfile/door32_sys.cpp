@@ -37,11 +37,8 @@ bool IsNumber(std::string_view text) {
 void ReadDoor32Sys(Session& s) {
   CallerRecord& c = s.caller;
   c.DropFileKind = 11;
-  DropFileCheck(s, c.DropFilePath, loc::kDoor32Read);
-  errno = 0;
-  std::optional<std::string> data = ReadWholeFile(Resolved(s, c.DropFilePath));
-  if (!data) Fail(FileErrorCode(errno, FileStep::Read), loc::kDoor32Read);
-  std::vector<std::string> lines = SplitLines(*data, kLines);
+  std::string data = ReadDropFileData(s, c.DropFilePath, loc::kDoor32Read);
+  std::vector<std::string> lines = SplitLines(data, kLines);
   if (lines.size() < kLines) {
     Malformed(error::kInputPastEnd,
               "DOOR32.SYS has " + std::to_string(lines.size()) + " lines of the 11 it needs");

@@ -4,6 +4,22 @@
 
 namespace grhunt::dropfile {
 
+namespace {
+
+// MM/DD/YY (or a four-digit year, any one separator): the only text the date rule may cut. A
+// BBS's own word there (WWIV's first call reads "Never.") goes back as it came.
+bool IsDate(std::string_view text) {
+  if (text.size() != 8 && text.size() != 10) return false;
+  auto digit = [&](size_t i) { return text[i] >= '0' && text[i] <= '9'; };
+  for (size_t i = 0; i < text.size(); ++i) {
+    bool separator = i == 2 || i == 5;
+    if (separator ? digit(i) : !digit(i)) return false;
+  }
+  return text[2] == text[5];
+}
+
+}  // namespace
+
 void ReadDoorSys(Session& s, const std::string& path) {
   CallerRecord& c = s.caller;
   DropFileItems& p = Items(c);
@@ -29,7 +45,9 @@ void ReadDoorSys(Session& s, const std::string& path) {
   c.Password = line(14);
   c.SecurityLevel = ToNumber32(line(15));
   c.TimesOn = ToNumber16(line(16));
-  c.LastCallDate = Left(line(17), 2) + "-" + Mid(line(17), 4, 2) + "-" + Right(line(17), 2);
+  c.LastCallDate = IsDate(line(17))
+                       ? Left(line(17), 2) + "-" + Mid(line(17), 4, 2) + "-" + Right(line(17), 2)
+                       : line(17);
   p.SecondsLeft = line(18);
   c.MinutesLeftAtStart = ToNumber16(line(19));
   c.GraphicsMode = Upper(line(20));

@@ -81,7 +81,8 @@ void Normalise(CallerRecord& c) {
     if (size_t blank = c.UserName.find(' '); blank != std::string::npos)
       c.FirstName = c.UserName.substr(0, blank);
   }
-  c.LocalMode = c.ConnectSpeed == "LOCAL";
+  // In any case, as the game's own test of a local call reads it.
+  c.LocalMode = Upper(c.ConnectSpeed) == "LOCAL";
 }
 
 }  // namespace

@@ -166,8 +166,9 @@ std::string PcboardDatPath(const Session& s, bool kind1) {
 void ReadPcboardDat(Session& s, bool kind1) {
   CallerRecord& c = s.caller;
   errno = 0;
-  std::optional<std::string> data = ReadWholeFile(Resolved(s, PcboardDatPath(s, kind1)));
-  if (!data) Fail(FileErrorCode(errno, FileStep::Read), loc::kPcboardDatRead);
+  const std::string path = Resolved(s, PcboardDatPath(s, kind1));
+  std::optional<std::string> data = ReadWholeFile(path, kMaxReadFileBytes);
+  if (!data) throw FileError(path, errno, FileStep::Read, loc::kPcboardDatRead);
   std::vector<std::string> lines = SplitLines(*data, 119);
   if (lines.size() < 119) Fail(error::kInputPastEnd, loc::kPcboardDatRead);
   // DOS ignores blanks around a file name; Linux would not.

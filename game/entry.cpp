@@ -1,10 +1,13 @@
 // The door's run: its identity for the door layer, start-up, the terminal checks, the title
 // picture, and the loop that runs one screen after another.
+#include <cerrno>
+
 #include "display/display.h"
 #include "door/door.h"
 #include "dropfile/dropfile.h"
 #include "game/game.h"
 #include "game/routines.h"
+#include "platform/os.h"
 
 namespace grhunt {
 
@@ -34,6 +37,15 @@ bool IsNumber(const std::string& line) {
   return true;
 }
 
+// The caller is told that files are missing; the sysop learns from the log which one.
+bool DataFileMissing(Session& s, const char* name) {
+  if (!FileMissing(s, name)) return false;
+  const std::string path = s.paths.Resolve(name);
+  CanRead(path);
+  LogFailure(s, error::kFileNotFound, 0, FileErrorDetail(path, errno));
+  return true;
+}
+
 }  // namespace
 
 void GameMain(Session& s) {
@@ -41,7 +53,7 @@ void GameMain(Session& s) {
     Game g(s);
     RunScreens(g, StartUp(g));
   } catch (const RunTimeError& e) {
-    ErrorTrap(s, e.location, e.code);
+    ErrorTrap(s, e.location, e.code, e.detail);
   } catch (const std::exception&) {
     // A library's failure (out of memory, a system call) is logged like the door's own.
     ErrorTrap(s, 0, ExceptionErrorCode(std::current_exception()));
@@ -77,10 +89,10 @@ Screen StartUp(Game& g) {
   }
 
   ClearScreen(s, 0);
-  if (FileMissing(s, "GRHUNT11.DAT")) return Screen::MissingFiles;
+  if (DataFileMissing(s, "GRHUNT11.DAT")) return Screen::MissingFiles;
   std::string title = "GRHUNT11.DAT";
   ShowFile(s, title, 2, 1);
-  if (FileMissing(s, "INSTRUCT.DAT")) return Screen::MissingFiles;
+  if (DataFileMissing(s, "INSTRUCT.DAT")) return Screen::MissingFiles;
   SetUpSprites(g);
   return Screen::Menu;
 }

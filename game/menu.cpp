@@ -1,4 +1,5 @@
 // The main menu, the instructions pages and the normal end of the run.
+#include <cerrno>
 #include <vector>
 
 #include "display/display.h"
@@ -55,8 +56,9 @@ Screen MainMenu(Game& g) {
 
 void ShowInstructions(Game& g) {
   Session& s = g.s;
-  std::optional<std::string> text = ReadWholeFile(s.paths.Resolve("instruct.dat"));
-  if (!text) throw RunTimeError{error::kFileNotFound, 0};
+  const std::string path = s.paths.Resolve("instruct.dat");
+  std::optional<std::string> text = ReadWholeFile(path);
+  if (!text) throw RunTimeError{error::kFileNotFound, 0, FileErrorDetail(path, errno)};
   std::vector<std::string> lines = SplitDosLines(*text);
   const std::string blank(54, ' ');
   size_t next = 0;

@@ -13,7 +13,12 @@ namespace grhunt {
 std::string GetEnv(const std::string& name);  // "" when unset
 void KernelVersion(int& major, int& minor);   // of the running kernel
 bool FileExists(const std::string& path);     // after Resolve
-bool CanRead(const std::string& path);        // open for reading and close
+// Open for reading and close; on false errno says why (EISDIR for a folder).
+bool CanRead(const std::string& path);
+// Whether the door could write a file at path without changing anything now: 0 when an existing
+// file is writable or a new one can be made in its folder, else the errno why (EISDIR for a
+// folder in its place). Asked as the door's own user.
+int WriteProblem(const std::string& path);
 // Replaces the file whole: writes a temporary file beside it and renames it over the old one.
 // A symbolic link stays a link: the file it ends at is the one replaced. When no file can be
 // made in that folder but the file itself is writable, it is written over in place. Returns
@@ -22,8 +27,9 @@ bool WriteFileAtomic(const std::string& path, std::string_view contents);
 // The lines of a DOS text file, at most maxLines: a line ends at CR, CR LF or a lone LF (files
 // written on Linux), and a DOS end-of-file mark (^Z) ends the text.
 std::vector<std::string> SplitDosLines(std::string_view text, size_t maxLines = SIZE_MAX);
-// Reads a whole file; nullopt when it cannot be read.
-std::optional<std::string> ReadWholeFile(const std::string& path);
+// Reads a whole file; nullopt when it cannot be read (errno says why: EISDIR for a folder,
+// EFBIG for a file of more than maxBytes, found after reading at most one byte more).
+std::optional<std::string> ReadWholeFile(const std::string& path, size_t maxBytes = SIZE_MAX);
 
 // SIGHUP: installed once; the flag stays set after a hang-up and the descriptor becomes readable
 // so that a wait wakes at once. SIGPIPE is ignored.

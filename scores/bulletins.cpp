@@ -87,6 +87,7 @@ void WriteTopTenFiles(Session& s, const TopTen& list) {
   plain += Blanks(dateIndent) + date + crlf;
   ansi += Color("[1;32;40m") + Forward(dateIndent) + date + crlf;
   plain += rule + crlf;
+  // The BBS's next text must not come out in the bulletin's colour.
   ansi += Color("[1;33;40m") + doubleRule + crlf;
   scoreFile += list.bulletinName + crlf;
 
@@ -105,7 +106,8 @@ void WriteTopTenFiles(Session& s, const TopTen& list) {
             Forward((place == 10 ? 50 : 49) - entryLength) + ScoreField(list.scores[i]) + crlf;
   }
   plain += rule + crlf;
-  ansi += Color("[1;33;40m") + doubleRule + crlf;
+  // The BBS's next text must not come out in the bulletin's colour.
+  ansi += Color("[1;33;40m") + doubleRule + Color("[0m") + crlf;
 
   // Every name goes through the DOS path resolver; each file is replaced whole. The score file
   // goes first: a bulletin that cannot be written must not cost the caller his place.

@@ -21,14 +21,14 @@ std::string ShortNameFile(const Session& s, std::string_view extension) {
 ScoreLock::ScoreLock(const Session& s) {
   std::string path = s.paths.Resolve(ShortNameFile(s, ".LCK"));
   fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
-  if (fd_ < 0) throw RunTimeError{FileErrorCode(errno, FileStep::Write), kLocLock};
+  if (fd_ < 0) throw FileError(path, errno, FileStep::Write, kLocLock);
   // The holder only reads and rewrites three small files, so waiting here is short; a hang-up
   // signal interrupts the wait and it is taken up again.
   while (flock(fd_, LOCK_EX) != 0) {
     if (errno == EINTR) continue;
     int e = errno;
     close(fd_);
-    throw RunTimeError{FileErrorCode(e, FileStep::Write), kLocLock};
+    throw FileError(path, e, FileStep::Write, kLocLock);
   }
 }
 
@@ -42,8 +42,7 @@ std::vector<std::string> SplitLines(std::string_view text) {
 
 void WriteWholeFile(const std::string& path, std::string_view contents, int32_t location) {
   if (path.empty()) throw RunTimeError{error::kBadFileName, location};
-  if (!WriteFileAtomic(path, contents))
-    throw RunTimeError{FileErrorCode(errno, FileStep::Write), location};
+  if (!WriteFileAtomic(path, contents)) throw FileError(path, errno, FileStep::Write, location);
 }
 
 }  // namespace scores
@@ -79,11 +78,11 @@ void LoadTopTenLocked(Session& s, TopTen& list) {
   std::optional<std::string> text;
   if (CanRead(path)) {
     text = ReadWholeFile(path);
-    if (!text) throw RunTimeError{FileErrorCode(errno, FileStep::Read), kLocRead};
+    if (!text) throw FileError(path, errno, FileStep::Read, kLocRead);
     if (text->size() < 10) text.reset();
   } else if (FileExists(path)) {
     // There but unreadable: replacing it would throw its list away.
-    throw RunTimeError{error::kPathFileAccess, kLocRead};
+    throw RunTimeError{error::kPathFileAccess, kLocRead, FileErrorDetail(path, errno)};
   }
   if (!text) {
     text = NewScoreFile(s);

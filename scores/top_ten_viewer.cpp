@@ -54,7 +54,7 @@ void ShowTopTen(Session& s, std::string_view ask) {
     std::string bulletinPath = name.empty() ? std::string() : s.paths.Resolve(name);
     if (CanRead(bulletinPath)) {
       bulletin = ReadWholeFile(bulletinPath);
-      if (!bulletin) throw RunTimeError{FileErrorCode(errno, FileStep::Read), kLocViewer};
+      if (!bulletin) throw FileError(bulletinPath, errno, FileStep::Read, kLocViewer);
     }
   }
   if (!bulletin) {

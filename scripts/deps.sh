@@ -25,6 +25,6 @@ elif command -v sudo >/dev/null 2>&1; then
   sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" </dev/null
 else
   echo "These Debian packages are needed: ${missing[*]}" >&2
-  echo "Run as root: apt-get install ${missing[*]}" >&2
+  echo "Run as root: apt-get update && apt-get install ${missing[*]}" >&2
   exit 1
 fi

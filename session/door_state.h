@@ -34,10 +34,16 @@ struct ConfigChannel {
   void Close() { open = false; }
 };
 
-// A run without a line, as the sysop starts one: LOCAL anywhere on the DOS-style command line,
-// in any case.
+// A run without a line, as the sysop starts one: LOCAL as a word of its own on the DOS-style
+// command line, in any case. Inside a path (a door under /usr/local) it is part of the path.
 inline bool IsLocalRun(std::string_view commandLine) {
-  return Upper(commandLine).find("LOCAL") != std::string::npos;
+  std::string line = Upper(commandLine);
+  for (size_t at = line.find("LOCAL"); at != std::string::npos; at = line.find("LOCAL", at + 1)) {
+    bool starts = at == 0 || line[at - 1] == ' ' || line[at - 1] == '\t';
+    size_t end = at + 5;
+    if (starts && (end == line.size() || line[end] == ' ' || line[end] == '\t')) return true;
+  }
+  return false;
 }
 
 // Owned by the door layer.
@@ -52,6 +58,9 @@ struct DoorState {
   std::string InputText;
   bool NoNewlineOnce = false;
   bool CarrierTrap = false;
+  // Set once start-up has read the record and opened the line: a failure from then on still
+  // writes the record back.
+  bool WriteBackOnFailure = false;
   bool InCarrierLost = false;
   bool ChatActive = false;
   // While ChatActive: what the chat changed for its own time, for its end or an exit inside it

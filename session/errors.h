@@ -2,7 +2,9 @@
 // code from the error table. Only the units that throw, catch or name a code include this.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace grhunt {
 
@@ -49,11 +51,12 @@ enum Code : int16_t {
 };
 }  // namespace error
 
-// A failing file, device or arithmetic step: the failure code of the error table and the
-// location number of the step.
+// A failing file, device or arithmetic step: the failure code of the error table, the location
+// number of the step and, for a file, "path: the system's reason" (the log's second line).
 struct RunTimeError {
   int16_t code = 0;
   int32_t location = 0;
+  std::string detail;
 };
 
 // What the failed file step did: a file that is written is created when missing, so a missing
@@ -61,5 +64,15 @@ struct RunTimeError {
 enum class FileStep { Read, Write };
 // The failure code for the errno of a failed open, read, write or lock.
 error::Code FileErrorCode(int err, FileStep step);
+// A path as messages name it: absolute, from the door's directory.
+std::string ShownPath(const std::string& path);
+// "path: the system's reason", as the log and --check name a file that failed.
+std::string FileErrorDetail(const std::string& path, int err);
+// The RunTimeError of a failed file step on path with this errno.
+RunTimeError FileError(const std::string& path, int err, FileStep step, int32_t location);
+
+// The most the door reads of a drop file or its configuration: the largest real one is a few
+// KB, and a link to an endless device must not fill the memory.
+inline constexpr size_t kMaxReadFileBytes = 1024 * 1024;
 
 }  // namespace grhunt

@@ -1,5 +1,8 @@
 // The one errno-to-failure-code map of every file step.
+#include <unistd.h>
+
 #include <cerrno>
+#include <cstring>
 
 #include "session/errors.h"
 
@@ -16,8 +19,10 @@ error::Code FileErrorCode(int err, FileStep step) {
     case EROFS:
     case ETXTBSY:
       return error::kPermissionDenied;
-    case ENOSPC:
     case EFBIG:
+      // Reading, a file over the door's limit; writing, one over the system's.
+      return step == FileStep::Read ? error::kPathFileAccess : error::kDiskFull;
+    case ENOSPC:
     case EDQUOT:
       return error::kDiskFull;
     case EISDIR:
@@ -28,6 +33,24 @@ error::Code FileErrorCode(int err, FileStep step) {
       // A failed system call of any other kind, as for the door's other failures.
       return error::kDeviceIo;
   }
+}
+
+std::string ShownPath(const std::string& path) {
+  // The door works in its directory; the sysop reading the log may not know which one.
+  if (!path.empty() && path[0] == '/') return path;
+  char cwd[4096];
+  if (!getcwd(cwd, sizeof cwd)) return path;
+  return std::string(cwd) + (path.empty() ? "" : "/" + path);
+}
+
+std::string FileErrorDetail(const std::string& path, int err) {
+  std::string full = ShownPath(path);
+  if (err == EFBIG) return full + ": File too large (the door reads at most 1 MB)";
+  return full + ": " + (err ? std::strerror(err) : "Input/output error");
+}
+
+RunTimeError FileError(const std::string& path, int err, FileStep step, int32_t location) {
+  return RunTimeError{FileErrorCode(err, step), location, FileErrorDetail(path, err)};
 }
 
 }  // namespace grhunt

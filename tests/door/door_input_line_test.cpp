@@ -307,6 +307,10 @@ TEST_F(InputLineTest, TimeExpiredEndsTheCall) {
   EXPECT_TRUE(SentHas("Sorry, but your time has expired!"));
   EXPECT_TRUE(SentHas("Thank you for using"));
   EXPECT_EQ(Now(), 0);
+  // On a clean screen, not over whatever was shown before the first key wait.
+  size_t clear = Sent().find("\x1b[2J");
+  ASSERT_NE(clear, std::string::npos) << Sent();
+  EXPECT_LT(clear, Sent().find("Sorry, but your time has expired!"));
 }
 
 TEST_F(InputLineTest, CarrierLossEndsTheRunWithoutFarewell) {

@@ -2,7 +2,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
 
 #include "door_fixture.h"
 
@@ -59,8 +61,11 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLineCase{"DOOR.CFG", nullptr, 0, false, false, "DOOR.CFG"},
         CommandLineCase{"  door.cfg local", nullptr, 0, false, true, "DOOR.CFG LOCAL"},
         CommandLineCase{"DOOR.CFG Local", nullptr, 0, false, true, "DOOR.CFG LOCAL"},
-        CommandLineCase{"C:\\LOCALBBS\\DOOR.CFG", nullptr, 0, false, true,
-                        "C:\\LOCALBBS\\DOOR.CFG"}));
+        CommandLineCase{"DOOR.CFG\tlocal", nullptr, 0, false, true, "DOOR.CFG\tLOCAL"},
+        // Inside a word or a path the letters are not the word: a door under /usr/local.
+        CommandLineCase{"DOOR.CFG C:\\LOCALBBS", nullptr, 0, false, false, "DOOR.CFG C:\\LOCALBBS"},
+        CommandLineCase{"DOOR.CFG /usr/local/x", nullptr, 0, false, false,
+                        "DOOR.CFG /USR/LOCAL/X"}));
 
 TEST_F(StartupTest, LocalModeValues) {
   p.clock.SetWall({1995, 3, 7, 9, 5, 0, 0});
@@ -112,6 +117,7 @@ struct BadConfigCase {
   const char* name;
   const char* contents;  // nullptr: no file
   const char* logged;
+  const char* detail;  // the log's second line after the path
 };
 
 class BadConfigTest : public StartupTest, public ::testing::WithParamInterface<BadConfigCase> {};
@@ -122,15 +128,40 @@ TEST_P(BadConfigTest, EndsThroughErrorTrap) {
   EXPECT_EQ(Ends([&] { DoorStartup(s); }), 1);
   EXPECT_NE(ReadFile("GTPOST.ERR").find(GetParam().logged), std::string::npos)
       << ReadFile("GTPOST.ERR");
+  std::string detail = "\r\n  " + std::filesystem::current_path().string() + "/DOOR.CFG" + ": " +
+                       GetParam().detail + "\r\n";
+  EXPECT_TRUE(ReadFile("GTPOST.ERR").ends_with(detail)) << ReadFile("GTPOST.ERR");
   EXPECT_EQ(line.OpenCount(), 0);
   EXPECT_TRUE(Sent().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, BadConfigTest,
-                         ::testing::Values(BadConfigCase{"Missing", nullptr, "ERROR #  53 "},
-                                           BadConfigCase{"ThreeLines", "A\r\nB\r\nC\r\n",
-                                                         "ERROR #  62 "}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Table, BadConfigTest,
+    ::testing::Values(BadConfigCase{"Missing", nullptr, "ERROR #  53 ",
+                                    "No such file or directory"},
+                      BadConfigCase{"ThreeLines", "A\r\nB\r\nC\r\n", "ERROR #  62 ",
+                                    "has 3 lines; it needs 4 (drop file, BBS name, "
+                                    "sysop's first and last name)"},
+                      BadConfigCase{"ByteOrderMark",
+                                    "\xEF\xBB\xBF"
+                                    "DOOR.SYS\r\nB\r\nC\r\nD\r\n",
+                                    "ERROR #  64 ",
+                                    "begins with a UTF-8 byte-order mark; save it as "
+                                    "plain text"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A configuration that never ends (a link to /dev/zero) is refused at the size limit, at once.
+TEST_F(StartupTest, EndlessConfigurationIsTooLarge) {
+  std::filesystem::create_symlink("/dev/zero", "DOOR.CFG");
+  s.door.CommandLine = "DOOR.CFG";
+  auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(Ends([&] { DoorStartup(s); }), 1);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+  EXPECT_NE(ReadFile("GTPOST.ERR").find("ERROR #  75 "), std::string::npos);
+  EXPECT_NE(ReadFile("GTPOST.ERR").find("/DOOR.CFG: File too large (the door reads at most 1 MB)"),
+            std::string::npos)
+      << ReadFile("GTPOST.ERR");
+}
 
 TEST_F(StartupTest, NoConfigurationPathShowsTheAlertAndFails) {
   s.door.CommandLine = "   ";

@@ -133,6 +133,36 @@ TEST_F(DoorSysTest, PortLineDecidesTheLine) {
   }
 }
 
+// Only a date is rewritten with dashes; a BBS's word there goes back as it came.
+TEST_F(DoorSysTest, LastCallDateRewrittenOnlyWhenItIsADate) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"12/24/93", "12-24-93"},
+      {"12-24-93", "12-24-93"},
+      {"12/24/1993", "12-24-93"},
+      {"Never.", "Never."},
+      {"", ""},
+      {"1/2/93", "1/2/93"},
+      {"12/24-93", "12/24-93"},
+  };
+  for (auto [read, kept] : cases) {
+    SCOPED_TRACE(read);
+    std::vector<std::string> lines = Sample();
+    lines[16] = read;
+    Read("DOOR.SYS", Crlf(lines));
+    EXPECT_EQ(s.caller.LastCallDate, kept);
+  }
+}
+
+// A connect speed of LOCAL in any case is a local call, as the game's crate rule takes it.
+TEST_F(DoorSysTest, LocalConnectSpeedInAnyCase) {
+  for (const char* speed : {"LOCAL", "Local", "local"}) {
+    std::vector<std::string> lines = Sample();
+    lines[1] = speed;
+    Read("DOOR.SYS", Crlf(lines));
+    EXPECT_TRUE(s.caller.LocalMode) << speed;
+  }
+}
+
 TEST_F(DoorSysTest, PortItemTooShortToCutIsAnError) {
   for (const char* port : {"CO", ""}) {
     std::vector<std::string> lines = Sample();
@@ -141,7 +171,6 @@ TEST_F(DoorSysTest, PortItemTooShortToCutIsAnError) {
     EXPECT_EQ(e.code, 5) << port;
     EXPECT_EQ(e.location, 30);
   }
-  EXPECT_EQ(ErrorOf([&] { Read("DOOR.SYS", ""); }).code, 5);
 }
 
 TEST_F(DoorSysTest, GraphicsLineSetsColourAndIsWrittenUpperCased) {

@@ -5,6 +5,12 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 
 #include "dropfile_fixture.h"
 
@@ -131,6 +137,52 @@ TEST_F(DropFileTest, UnreadableFileStopsWithTheReadersLocation) {
   p.keys().Press(' ', start + 1500);
   EXPECT_EQ(ErrorOf([&] { ReadDropFileShown(s); }).location, 73);
   EXPECT_EQ(p.clock.NowMs() - start, 1500);
+}
+
+// Each way a drop file cannot be read names the file and the system's reason; an empty file
+// and one past the size limit are unreadable like a missing one.
+TEST_F(DropFileTest, UnreadableFileIsNamedWithItsReason) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::string& path)> make;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"missing", [](const std::string&) {}, "No such file or directory"},
+      {"a folder", [](const std::string& p) { std::filesystem::create_directory(p); },
+       "Is a directory"},
+      {"empty", [](const std::string& p) { std::ofstream(p) << "\r\n"; }, "the file is empty"},
+      {"endless", [](const std::string& p) { std::filesystem::create_symlink("/dev/zero", p); },
+       "File too large (the door reads at most 1 MB)"},
+      {"over 1 MB",
+       [](const std::string& p) { std::ofstream(p) << std::string(kMaxReadFileBytes + 1, 'x'); },
+       "File too large (the door reads at most 1 MB)"},
+      {"unreadable",
+       [](const std::string& p) {
+         std::ofstream(p) << "COM1:\r\n";
+         std::filesystem::permissions(p, std::filesystem::perms::none);
+       },
+       geteuid() == 0 ? nullptr : "Permission denied"},
+  };
+  for (const Case& c : cases) {
+    if (!c.reason) continue;  // root reads every file
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(PathOf("DOOR.SYS"));
+    c.make(PathOf("DOOR.SYS"));
+    Use("DOOR.SYS");
+    auto started = std::chrono::steady_clock::now();
+    try {
+      ReadDropFile(s);
+      ADD_FAILURE() << "read";
+    } catch (const DropFileError& e) {
+      EXPECT_EQ(e.kind, DropFileError::Kind::Unreadable);
+      EXPECT_EQ(e.text, "Error reading System File!!");
+      EXPECT_EQ(e.code, 53);
+      EXPECT_EQ(e.detail, PathOf("DOOR.SYS") + ": " + c.reason);
+    }
+    // Only a hang would take this long; the limit is read in milliseconds.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+  }
 }
 
 // The readers only report what went wrong; showing it is the door's part.

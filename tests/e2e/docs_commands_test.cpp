@@ -157,16 +157,24 @@ const GuideCommand kCommands[] = {
      "        cwd: /srv/bbs/doors/gearhunt\n        io: stdio",
      Run::Door32Stdio, "/opt/gearhunt/bin/grhunt NODE1.CFG", "door"},
     {"EnigmaSocket", "docs/SYSOP.md",
-     "args: [ \"--port=connect:127.0.0.1:{srvPort}\", \"NODE{node}.CFG\" ]\n        io: socket",
-     Run::ConnectRelay, "/opt/gearhunt/bin/grhunt --port=connect:127.0.0.1:PORT NODE1.CFG", "door"},
+     "args: [ \"--console=none\", \"--port=connect:127.0.0.1:{srvPort}\", \"NODE{node}.CFG\" "
+     "]\n        io: socket",
+     Run::ConnectRelay,
+     "/opt/gearhunt/bin/grhunt --console=none --port=connect:127.0.0.1:PORT NODE1.CFG", "door"},
     // Talisman passes the node number.
     {"TalismanScript", "docs/SYSOP.md", "data = \"/srv/bbs/doors/gearhunt/gearhunt.sh\"",
      Run::CallOnPty, "/srv/bbs/doors/gearhunt/gearhunt.sh 1", "/"},
     // WWIV: %N the instance.
     {"WwivScript", "docs/SYSOP.md", "/srv/bbs/doors/gearhunt/gearhunt.sh %N --port=stdio",
      Run::CallOnPty, "/srv/bbs/doors/gearhunt/gearhunt.sh 1 --port=stdio", "/"},
+    // WWIV's DOOR32 (Socket) mode: %H the socket; its listen-socket mode: %Z the port.
+    {"WwivSocket", "docs/SYSOP.md", "/srv/bbs/doors/gearhunt/gearhunt.sh %N --port=socket:%H",
+     Run::CallOnSocket, "/srv/bbs/doors/gearhunt/gearhunt.sh 1 --port=socket:SOCKET", "/"},
+    {"WwivListenSocket", "docs/SYSOP.md",
+     "/srv/bbs/doors/gearhunt/gearhunt.sh %N --port=connect:127.0.0.1:%Z", Run::ConnectRelay,
+     "/srv/bbs/doors/gearhunt/gearhunt.sh 1 --port=connect:127.0.0.1:PORT", "/"},
     {"SocatGuest", "docs/SYSOP.md",
-     "socat TCP-LISTEN:2323,reuseaddr,fork "
+     "socat TCP-LISTEN:2323,bind=127.0.0.1,reuseaddr,fork "
      "EXEC:\"/srv/bbs/doors/gearhunt/gearhunt.sh --guest 1 --port=socket\\:0\",nofork",
      Run::GuestOnSocket, "/srv/bbs/doors/gearhunt/gearhunt.sh --guest 1 --port=socket:0", "/"},
     {"SocatTwoGuestsAtOnce", "docs/SYSOP.md",
@@ -448,6 +456,13 @@ TEST_P(GuideCommandRun, DoesWhatTheGuideSays) {
                             "Gatepost: ERROR #  53  in Line 30  ON \\d\\d-\\d\\d-\\d{4} AT "
                             "\\d\\d:\\d\\d:\\d\\d\n")))
           << e.err;
+      // The file and the reason, as the log's second line and as the problem to mend.
+      const std::string missing =
+          (door_ / "NODE2/DOOR.SYS").string() + ": No such file or directory";
+      EXPECT_NE(e.err.find("\n  " + missing + "\n"), std::string::npos) << e.err;
+      EXPECT_NE(e.out.find("Problem: " + missing + "; line 1 of the configuration names it"),
+                std::string::npos)
+          << e.out;
       EXPECT_FALSE(fs::exists(door_ / "GTPOST.ERR")) << "--check wrote the error log";
       break;
     }

@@ -56,7 +56,8 @@ TEST_F(ScoresTest, WorkedExampleByteForByte) {
   EXPECT_EQ(ansi[12],
             E + "[1;36;40m" + E + "[10C 10. Bob" + E + "[1;36;40m" + E + "[42C" + "         7");
   EXPECT_EQ(plain[13], kRule);
-  EXPECT_EQ(ansi[13], E + "[1;33;40m" + kDoubleRule);
+  // Ends with a colour reset, so the BBS text after it keeps its own colours.
+  EXPECT_EQ(ansi[13], E + "[1;33;40m" + kDoubleRule + E + "[0m");
 
   // Whatever the name's length, the score field starts in column 57 (plain) and 61 (ANSI).
   for (int place = 1; place <= 10; ++place) {

@@ -16,7 +16,7 @@ TEST(FileErrorCodeTest, EachErrnoHasTheCodeOfItsMeaning) {
   } cases[] = {
       {ENOENT, 53, 76},  // a file read is missing; a file written has no folder
       {ENOTDIR, 76, 76},      {EACCES, 70, 70}, {EPERM, 70, 70},  {EROFS, 70, 70},
-      {ENOSPC, 61, 61},       {EDQUOT, 61, 61}, {EFBIG, 61, 61},  {EISDIR, 75, 75},
+      {ENOSPC, 61, 61},       {EDQUOT, 61, 61}, {EFBIG, 75, 61},  {EISDIR, 75, 75},
       {ENAMETOOLONG, 64, 64}, {EIO, 57, 57},    {ENOLCK, 57, 57},
   };
   for (const Case& c : cases) {

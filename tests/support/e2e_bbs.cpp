@@ -401,7 +401,8 @@ std::string CheckBulletins(const TopTenFile& scores, const std::string& plain,
                        std::to_string(forward) + "C" + field);
   }
   wantPlain.push_back(rule);
-  wantAnsi.push_back("\x1b[1;33;40m" + ansiRule);
+  wantAnsi.push_back("\x1b[1;33;40m" + ansiRule +
+                     "\x1b[0m");  // the BBS text after it keeps its colours
   std::string problems;
   for (size_t i = 0; i < 14; ++i) {
     if ((*p)[i] != wantPlain[i])

@@ -1,0 +1,174 @@
+// The files a run will need, tried for --check with access tests that change nothing.
+#include "app/setup_check.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "door/door.h"
+#include "dropfile/dropfile.h"
+#include "game/game.h"
+#include "platform/os.h"
+#include "scores/scores.h"
+
+namespace grhunt {
+
+namespace {
+
+std::string DoorUser() {
+  if (passwd* pw = getpwuid(geteuid()); pw && pw->pw_name) return pw->pw_name;
+  return std::to_string(geteuid());
+}
+
+std::string FolderOf(const std::string& path) {
+  auto slash = path.rfind('/');
+  if (slash == std::string::npos) return std::filesystem::current_path().string();
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The folder the data files are installed in, beside the program's bin/.
+std::string SharedDataFolder() {
+  std::error_code ec;
+  auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) return "PREFIX/share/grhunt";
+  return (exe.parent_path().parent_path() / "share" / "grhunt").string();
+}
+
+std::string Absolute(const std::string& path) {
+  if (!path.empty() && path[0] == '/') return path;
+  return (std::filesystem::current_path() / path).lexically_normal().string();
+}
+
+// What to do about a file the door cannot read (reading) or write.
+std::string FixFor(const std::string& path, int err, bool reading) {
+  const std::string user = DoorUser();
+  bool exists = access(path.c_str(), F_OK) == 0;
+  switch (err) {
+    case EACCES:
+    case EPERM:
+      if (exists) return "chown " + user + " " + path + " (the door runs as " + user + ")";
+      return "chown " + user + " " + FolderOf(path) + " (the door runs as " + user +
+             " and makes the file there)";
+    case EROFS:
+      return "the file system is read-only: keep the door's files on a writable one";
+    case EISDIR:
+      return "a folder stands where the file belongs: remove or rename it";
+    case ENOENT:
+    case ENOTDIR:
+      if (reading) return "check the path";
+      return "make the folder " + FolderOf(path) + " (owned by " + user + ")";
+    case EFBIG:
+      return "this is no drop file: check the path";
+    default:
+      return "check the file and its folder";
+  }
+}
+
+void TryRead(std::vector<SetupProblem>& out, const std::string& path, const std::string& fix) {
+  if (CanRead(path)) return;
+  int err = errno;
+  out.push_back({Absolute(path), std::strerror(err),
+                 err == ENOENT ? fix : FixFor(Absolute(path), err, true)});
+}
+
+void TryWrite(std::vector<SetupProblem>& out, const std::string& path) {
+  if (int err = WriteProblem(path)) {
+    std::string full = Absolute(path);
+    out.push_back({full, std::strerror(err), FixFor(full, err, false)});
+  }
+}
+
+}  // namespace
+
+std::vector<SetupProblem> SetupProblems(const Session& s) {
+  std::vector<SetupProblem> out;
+  const std::string data = SharedDataFolder();
+  for (const char* name : {"GRHUNT11.DAT", "INSTRUCT.DAT"})
+    TryRead(out, s.paths.Resolve(name), "copy it from " + data + " into the door directory");
+
+  // The score file, its lock and the bulletins line 1 names (a new score file names GRHUNT.BLT).
+  const std::string shortName = kDoorShortName;
+  const std::string scorePath = s.paths.Resolve(shortName + ".BUL");
+  std::string bulletin = shortName + ".BLT";
+  if (FileExists(scorePath)) {
+    TryRead(out, scorePath, "check the path");
+    if (auto text = ReadWholeFile(scorePath, kMaxReadFileBytes)) {
+      auto lines = SplitDosLines(*text, 1);
+      if (!lines.empty() && !lines[0].empty()) bulletin = lines[0];
+    }
+  }
+  TryWrite(out, scorePath);
+  TryWrite(out, s.paths.Resolve(shortName + ".LCK"));
+  TryWrite(out, s.paths.Resolve(bulletin));
+  TryWrite(out, s.paths.Resolve(AnsiBulletinName(bulletin)));
+  TryWrite(out, s.paths.Resolve("GTPOST.ERR"));
+  for (const std::string& f : DropFilesWritten(s)) TryWrite(out, f);
+
+  // A local call is played on the sysop's terminal; a BBS that starts the door with none (its
+  // standard input and output not a terminal) needs the caller's line named.
+  if (s.caller.LocalMode && !s.door.LocalRun() && s.options.port.empty() &&
+      !(isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)))
+    out.push_back({Absolute(s.paths.Resolve(s.caller.DropFilePath)),
+                   "a local call, and there is no terminal to play it on",
+                   "name the caller's line with --port (--port=stdio when the BBS relays him "
+                   "on standard input/output, --port=socket:N for its socket)"});
+  return out;
+}
+
+SetupProblem ProblemOf(const RunTimeError& e, const Session& s) {
+  SetupProblem p;
+  std::string detail = e.detail;
+  size_t colon = detail.find(": ");
+  if (colon == std::string::npos) {
+    p.path = s.caller.DropFilePath.empty() ? "the configuration" : s.caller.DropFilePath;
+    p.reason = detail.empty() ? std::string(ErrorMessage(e.code)) : detail;
+  } else {
+    p.path = Absolute(detail.substr(0, colon));
+    p.reason = detail.substr(colon + 2);
+  }
+  bool isDropFile =
+      !s.caller.DropFilePath.empty() && p.path == Absolute(s.paths.Resolve(s.caller.DropFilePath));
+  switch (e.code) {
+    case error::kPermissionDenied:
+      p.fix = FixFor(p.path, EACCES, true);
+      break;
+    case error::kFileNotFound:
+    case error::kPathNotFound:
+      p.fix = isDropFile ? "line 1 of the configuration names it; the BBS writes it for each "
+                           "call, so run --check while a caller is on"
+                         : "check the path";
+      break;
+    case error::kPathFileAccess:
+      p.fix = isDropFile ? "line 1 of the configuration must name the drop file itself"
+                         : "name a file, not a folder";
+      break;
+    case error::kBadFileName:
+      p.fix = "save the file as plain text without the mark";
+      break;
+    case error::kInputPastEnd:
+      p.fix = "complete the file";
+      break;
+    default:
+      p.fix = "check the file";
+      break;
+  }
+  // The reason says what the mend must be for these.
+  if (p.reason.find("empty") != std::string::npos)
+    p.fix = "the BBS wrote it empty: check the BBS's door set-up";
+  if (p.reason.find("too large") != std::string::npos)
+    p.fix = isDropFile ? "this is no drop file: check line 1 of the configuration"
+                       : "this is no configuration file: check the path";
+  if (p.reason.find("Is a directory") != std::string::npos)
+    p.fix = "line 1 of the configuration names a folder: name the drop file in it";
+  if (p.reason.find("Permission denied") != std::string::npos) p.fix = FixFor(p.path, EACCES, true);
+  return p;
+}
+
+std::string ProblemLine(const SetupProblem& p) {
+  return "Problem: " + p.path + ": " + p.reason + "; " + p.fix + "\n";
+}
+
+}  // namespace grhunt
