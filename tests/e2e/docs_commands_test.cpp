@@ -178,7 +178,7 @@ const GuideCommand kCommands[] = {
      "EXEC:\"/srv/bbs/doors/gearhunt/gearhunt.sh --guest 1 --port=socket\\:0\",nofork",
      Run::GuestOnSocket, "/srv/bbs/doors/gearhunt/gearhunt.sh --guest 1 --port=socket:0", "/"},
     {"SocatTwoGuestsAtOnce", "docs/SYSOP.md",
-     "socat TCP-LISTEN:2323,reuseaddr,fork "
+     "socat TCP-LISTEN:2323,bind=127.0.0.1,reuseaddr,fork "
      "EXEC:\"/srv/bbs/doors/gearhunt/gearhunt.sh --guest 1 --port=socket\\:0\",nofork",
      Run::TwoGuests, "/srv/bbs/doors/gearhunt/gearhunt.sh --guest 1 --port=socket:0", "/"},
     {"AgettyGuest", "docs/SYSOP.md",
