@@ -282,7 +282,7 @@ int main(int argc, char** argv) {
   {
     grhunt::Session session(*clock, console);
     session.options = parsed.options;
-    session.options.offerConsoles = !check && !console.HasTerminal();
+    session.options.offerConsoles = !check;
     for (auto& [letter, dir] : parsed.drives) session.paths.MapDrive(letter, dir);
     session.door.CommandLine = parsed.commandLine;
     try {

@@ -91,7 +91,9 @@ void ClosePort(Session& s) {
   s.port->PortClose();
 }
 
-bool AppendErrorLog(Session& s, const std::string& line) {
+}  // namespace
+
+bool door_internal::AppendErrorLog(Session& s, const std::string& line) {
   std::string path = s.paths.Resolve("GTPOST.ERR");
   std::FILE* f = std::fopen(path.c_str(), "ab");
   if (!f) return false;
@@ -100,8 +102,6 @@ bool AppendErrorLog(Session& s, const std::string& line) {
   ok = std::fclose(f) == 0 && ok;
   return ok;
 }
-
-}  // namespace
 
 std::string_view ErrorMessage(int16_t code) {
   for (const ErrorText& e : kErrorTable)

@@ -20,6 +20,9 @@ void OpenCallerPort(Session& s);
 // an exit from inside the chat (a hang-up, the sysop's F8).
 void EndChat(Session& s);
 
+// Appends one line (CR LF added) to the error log GTPOST.ERR; false when it cannot be written.
+bool AppendErrorLog(Session& s, const std::string& line);
+
 // Seconds-of-day difference later - earlier, one day added when it comes out negative.
 int32_t SecondsSince(int32_t earlier, int32_t later);
 
