@@ -6,6 +6,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -197,6 +198,29 @@ TEST_F(NodeWithItsOwnTerminal, APasteIntoChatArrivesWholeAndAKilledConsoleEndsTh
 
   console.Kill();
   EXPECT_TRUE(CallerSees("Sysop CHAT ended")) << CallerScreenText();
+  caller.Send("\r");
+  EXPECT_TRUE(CallerSees("Welcome to")) << CallerScreenText();
+}
+
+// The shell F5 runs in a console's terminal belongs to that console: killed, it takes the
+// shell along, and the caller gets his game back.
+TEST_F(NodeWithItsOwnTerminal, AShellEndsWithTheConsoleThatRunsIt) {
+  TmuxPane console(dir.Path(), Attach());
+  ASSERT_TRUE(console.WaitFor("Welcome to")) << console.Screen();
+  console.Keys("F5");
+  ASSERT_TRUE(CallerSees("Sysop has exited to DOS")) << CallerScreenText();
+  ASSERT_TRUE(console.WaitFor("#") || console.WaitFor("$")) << console.Screen();
+  console.Keys("'echo $$ > shell.pid; echo $PPID > console.pid' Enter");
+  for (int i = 0; i < 100 && dir.Read("console.pid").empty(); ++i) usleep(20000);
+  pid_t shell = std::atoi(dir.Read("shell.pid").c_str());
+  pid_t attach = std::atoi(dir.Read("console.pid").c_str());
+  ASSERT_GT(shell, 1);
+  ASSERT_GT(attach, 1);
+  ASSERT_EQ(kill(attach, SIGKILL), 0);
+  bool ended = false;
+  for (int i = 0; i < 150 && !ended; ++i, usleep(20000)) ended = kill(shell, 0) != 0;
+  EXPECT_TRUE(ended) << "the shell outlived its console";
+  EXPECT_TRUE(CallerSees("Thanks for waiting")) << CallerScreenText();
   caller.Send("\r");
   EXPECT_TRUE(CallerSees("Welcome to")) << CallerScreenText();
 }
