@@ -37,11 +37,17 @@ constexpr uint16_t kDetachKey = 0x1D;
 // The door greets between its own pauses, the longest of which last a few seconds.
 constexpr int kGreetingMs = 10000;
 
+// A path of this machine for the sysop's terminal: its own characters, no control byte.
+std::string Printable(std::string path) {
+  for (char& c : path)
+    if (static_cast<uint8_t>(c) < 0x20 || c == 0x7F) c = '?';
+  return path;
+}
+
 std::string UserName(uid_t uid) {
   passwd pw{}, *found = nullptr;
   char buf[1024];
-  if (getpwuid_r(uid, &pw, buf, sizeof buf, &found) == 0 && found)
-    return link::DoorText(found->pw_name);
+  if (getpwuid_r(uid, &pw, buf, sizeof buf, &found) == 0 && found) return Printable(found->pw_name);
   return "uid " + std::to_string(uid);
 }
 
@@ -58,7 +64,7 @@ std::string LooseDirectory() {
   struct stat st {};
   if (stat(".", &st) != 0 || !(st.st_mode & (S_IWGRP | S_IWOTH))) return "";
   std::error_code ec;
-  std::string dir = link::DoorText(std::filesystem::current_path(ec).string());
+  std::string dir = Printable(std::filesystem::current_path(ec).string());
   char octal[8];
   std::snprintf(octal, sizeof octal, "%04o", static_cast<unsigned>(st.st_mode & 07777));
   return "the door directory " + dir + " may be written by other users (mode " + octal +
@@ -221,7 +227,7 @@ int ListNodes() {
     std::string note;
   };
   std::error_code ec;
-  std::string here = link::DoorText(fs::current_path(ec).string());
+  std::string here = Printable(fs::current_path(ec).string());
   if (std::string loose = LooseDirectory(); !loose.empty()) {
     std::fprintf(stderr, "grhunt: %s\n", loose.c_str());
     return 1;

@@ -39,7 +39,11 @@ bool ConnectedStream(int fd) {
   if (getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &len) != 0 || listening) return false;
   sockaddr_storage peer{};
   len = sizeof peer;
-  return getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &len) == 0;
+  if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &len) == 0) return true;
+  // A connection the caller reset before the door started was one: its loss is a lost carrier.
+  int pending = 0;
+  len = sizeof pending;
+  return getsockopt(fd, SOL_SOCKET, SO_ERROR, &pending, &len) == 0 && pending != 0;
 }
 
 class TelnetLine final : public BufferedLine {
