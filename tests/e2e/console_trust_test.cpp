@@ -347,22 +347,26 @@ TEST(ConsoleTrust, ADoorDirectoryOthersMayWriteIsRefused) {
 }
 
 // Whatever takes the node's socket name is left as it is: the door plays on without a console,
-// its error log names the path, and --attach says what is there.
+// its error log names the path, and --attach says what is there. The same name in another case
+// takes nothing: the socket's name is exactly the one --attach looks for.
 TEST(ConsoleTrust, ATakenConsoleNameIsLoggedAndNamed) {
   const struct {
-    const char* what;
+    const char* what;  // null: the console is offered all the same
+    const char* name;
     std::function<void(const std::string&)> make;
   } cases[] = {
-      {"a file", [](const std::string& p) { std::ofstream(p) << "notes"; }},
-      {"a directory", [](const std::string& p) { fs::create_directory(p); }},
-      {"a FIFO", [](const std::string& p) { mkfifo(p.c_str(), 0600); }},
-      {"a symbolic link", [](const std::string& p) { fs::create_symlink("/etc/passwd", p); }},
+      {"a file", "GRHUNT1.SCK", [](const std::string& p) { std::ofstream(p) << "notes"; }},
+      {"a directory", "GRHUNT1.SCK", [](const std::string& p) { fs::create_directory(p); }},
+      {"a FIFO", "GRHUNT1.SCK", [](const std::string& p) { mkfifo(p.c_str(), 0600); }},
+      {"a symbolic link", "GRHUNT1.SCK",
+       [](const std::string& p) { fs::create_symlink("/etc/passwd", p); }},
+      {nullptr, "grhunt1.sck", [](const std::string& p) { fs::create_directory(p); }},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
+    SCOPED_TRACE(c.what ? c.what : "another case");
     NodeDir dir;
     chmod(dir.Path().c_str(), 0755);
-    const std::string path = dir.Path() + "/GRHUNT1.SCK";
+    const std::string path = dir.Path() + "/" + c.name;
     c.make(path);
     auto type = fs::symlink_status(path).type();
     wiring::SocketPair tcp(true);
@@ -378,15 +382,19 @@ TEST(ConsoleTrust, ATakenConsoleNameIsLoggedAndNamed) {
     ASSERT_TRUE(caller.WaitFor(NodeDir::kTitleText, 10000)) << caller.Tail();
 
     std::string log = dir.Read("GTPOST.ERR");
-    EXPECT_NE(log.find("no sysop console on node 1: GRHUNT1.SCK is " + std::string(c.what)),
-              std::string::npos)
-        << log;
     std::string out = AttachOnce(dir.Path(), 1);
-    EXPECT_NE(out.find("GRHUNT1.SCK is " + std::string(c.what) + ", not a door's socket"),
-              std::string::npos)
-        << out;
     std::string list = ListNodes(dir.Path());
-    EXPECT_NE(list.find("GRHUNT1.SCK is " + std::string(c.what)), std::string::npos) << list;
+    if (c.what) {
+      std::string is = "GRHUNT1.SCK is " + std::string(c.what);
+      EXPECT_NE(log.find("no sysop console on node 1: " + is), std::string::npos) << log;
+      EXPECT_NE(out.find(is + ", not a door's socket"), std::string::npos) << out;
+      EXPECT_NE(list.find(is), std::string::npos) << list;
+    } else {
+      EXPECT_EQ(log, "");
+      EXPECT_TRUE(fs::is_socket(dir.Path() + "/GRHUNT1.SCK"));
+      EXPECT_NE(list.find("Test Caller"), std::string::npos) << list;
+      EXPECT_EQ(list.find("GRHUNT1.SCK is"), std::string::npos) << list;
+    }
     EXPECT_EQ(fs::symlink_status(path).type(), type) << "left as it was";
 
     tcp.ClosePeer();
