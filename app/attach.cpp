@@ -1,6 +1,10 @@
 // The sysop's console for a headless node: connects to the node's socket in the door directory,
 // keeps a copy of the node's local screen from the door's frames and draws it with the local
 // console's renderer; the keys typed here go back as the node's local keyboard.
+//
+// The console trusts nothing it has not checked: the door directory and the socket must not be
+// writable by others, and the process listening must run as the directory's owner, this user
+// or root, before a single frame is read. Text from the door reaches the terminal as glyphs.
 #include "app/attach.h"
 
 #include <poll.h>
@@ -16,6 +20,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/game.h"
@@ -32,19 +37,53 @@ constexpr uint16_t kDetachKey = 0x1D;
 // The door greets between its own pauses, the longest of which last a few seconds.
 constexpr int kGreetingMs = 10000;
 
-std::string Utf8(std::string_view cp437) {
-  std::string out;
-  for (char c : cp437) AppendUtf8(out, Cp437ToUnicode(static_cast<uint8_t>(c)));
-  return out;
+// A path of this machine for the sysop's terminal: its own characters, no control byte.
+std::string Printable(std::string path) {
+  for (char& c : path)
+    if (static_cast<uint8_t>(c) < 0x20 || c == 0x7F) c = '?';
+  return path;
+}
+
+std::string UserName(uid_t uid) {
+  passwd pw{}, *found = nullptr;
+  char buf[1024];
+  if (getpwuid_r(uid, &pw, buf, sizeof buf, &found) == 0 && found) return Printable(found->pw_name);
+  return "uid " + std::to_string(uid);
 }
 
 std::string OwnerOf(const std::string& path) {
   struct stat st {};
   if (stat(path.c_str(), &st) != 0) return "its owner";
-  passwd pw{}, *found = nullptr;
-  char buf[1024];
-  if (getpwuid_r(st.st_uid, &pw, buf, sizeof buf, &found) == 0 && found) return found->pw_name;
-  return "uid " + std::to_string(st.st_uid);
+  return UserName(st.st_uid);
+}
+
+// A door directory others may write lets them plant a fake door's socket (or swap one in): it
+// is refused, as ssh refuses a key file others may read. The socket itself is never followed
+// (a link there is named, not connected to). Empty when the mode is safe, else why not.
+std::string LooseDirectory() {
+  struct stat st {};
+  if (stat(".", &st) != 0 || !(st.st_mode & (S_IWGRP | S_IWOTH))) return "";
+  std::error_code ec;
+  std::string dir = Printable(std::filesystem::current_path(ec).string());
+  char octal[8];
+  std::snprintf(octal, sizeof octal, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+  return "the door directory " + dir + " may be written by other users (mode " + octal +
+         "), so a console there cannot tell the door from an impostor; chmod go-w " + dir +
+         " mends it";
+}
+
+// Whether the process at the other end may be the door: it runs as the door directory's owner,
+// as this user, or as root. Empty when it may, else why not.
+std::string UntrustedPeer(int fd, int node) {
+  ucred cred{};
+  socklen_t len = sizeof cred;
+  if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0)
+    return "who listens on node " + std::to_string(node) + "'s socket could not be told";
+  struct stat dir {};
+  bool ownsDir = stat(".", &dir) == 0 && dir.st_uid == cred.uid;
+  if (ownsDir || cred.uid == getuid() || cred.uid == geteuid() || cred.uid == 0) return "";
+  return "node " + std::to_string(node) + "'s socket is held by a program of " +
+         UserName(cred.uid) + ", who owns neither the door directory nor this console: refused";
 }
 
 // The door's end of one node, read frame by frame.
@@ -62,10 +101,26 @@ class DoorLink {
       return false;
     }
     std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
-    fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd_ >= 0 && connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) return true;
     std::string n = std::to_string(node);
-    switch (errno) {
+    struct stat st {};
+    if (lstat(path.c_str(), &st) == 0 && !S_ISSOCK(st.st_mode)) {
+      // The door could not offer its console there; it says so in its error log.
+      why = path + " is " + WhatIsAt(path) + ", not a door's socket: the door on node " + n +
+            " offers no console until it is moved away (GTPOST.ERR names it)";
+      errno = ENOTSOCK;
+      return false;
+    }
+    fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd_ >= 0 && connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+      why = UntrustedPeer(fd_, node);
+      if (why.empty()) return true;
+      close(fd_);
+      fd_ = -1;
+      errno = EPERM;
+      return false;
+    }
+    int e = errno;
+    switch (e) {
       case ENOENT:
         why = "no door is running on node " + n + " here (no " + path +
               "; run grhunt --attach in the door directory)";
@@ -80,13 +135,14 @@ class DoorLink {
               " (the user the BBS runs doors as) and to root";
         break;
       default:
-        why = path + ": " + std::strerror(errno);
+        why = path + ": " + std::strerror(e);
     }
+    errno = e;
     return false;
   }
   int Fd() const { return fd_; }
   // Reads what has come, waiting up to timeoutMs (-1: for ever) for something; false when the
-  // door closed the connection.
+  // door closed the connection or sent what this console does not understand.
   bool Fill(int timeoutMs) {
     pollfd p{fd_, POLLIN, 0};
     int r = poll(&p, 1, timeoutMs);
@@ -97,14 +153,16 @@ class DoorLink {
     char buf[16384];
     ssize_t n = recv(fd_, buf, sizeof buf, MSG_DONTWAIT);
     if (n > 0) {
-      frames_.Feed(std::string_view(buf, static_cast<size_t>(n)));
-      return true;
+      if (!reader_.Feed(std::string_view(buf, static_cast<size_t>(n)), model_, events_))
+        notUnderstood_ = true;
+      return !notUnderstood_;
     }
     return n < 0 && (errno == EAGAIN || errno == EINTR);
   }
-  link::FrameReader::Result Next(link::Kind& kind, std::string& payload) {
-    return frames_.Next(kind, payload);
-  }
+  // The events read so far, taken.
+  std::vector<link::DoorReader::Event> Take() { return std::exchange(events_, {}); }
+  bool NotUnderstood() const { return notUnderstood_; }
+  const ScreenModel& Model() const { return model_; }
   bool Send(link::Kind kind, std::string_view payload) {
     std::string f = link::Frame(kind, payload);
     std::string_view rest = f;
@@ -118,19 +176,22 @@ class DoorLink {
   }
   // The greeting: Info, or Refused with its reason.
   bool Greeting(link::NodeInfo& info, std::string& why) {
-    int64_t waited = 0;
-    link::Kind kind{};
-    std::string payload;
-    while (waited < kGreetingMs) {
-      auto r = Next(kind, payload);
-      if (r == link::FrameReader::Result::Frame) {
-        if (kind == link::Kind::Info && link::DecodeInfo(payload, info)) return true;
-        why = kind == link::Kind::Refused ? "the door refused: " + payload
-                                          : "the door's greeting was not understood";
+    using What = link::DoorReader::Event::What;
+    for (int64_t waited = 0; waited < kGreetingMs; waited += 100) {
+      for (auto& e : Take()) {
+        if (e.what == What::Info) {
+          info = e.info;
+          return true;
+        }
+        why = e.what == What::Refused ? "the door refused: " + e.text
+                                      : "the door's greeting was not understood";
         return false;
       }
-      if (r == link::FrameReader::Result::Bad || !Fill(100)) break;
-      waited += 100;
+      if (notUnderstood_) {
+        why = "the door's greeting was not understood";
+        return false;
+      }
+      if (!Fill(100)) break;
     }
     why = "the door did not answer";
     return false;
@@ -138,11 +199,25 @@ class DoorLink {
 
  private:
   int fd_ = -1;
-  link::FrameReader frames_;
+  link::DoorReader reader_;
+  ScreenModel model_;
+  std::vector<link::DoorReader::Event> events_;
+  bool notUnderstood_ = false;
 };
 
 std::string SocketPath(int node) {
   return ConsoleSocketName(kDoorShortName, node);
+}
+
+// The node number of a console socket's name, GRHUNT<N>.SCK as the door makes it; -1 otherwise.
+int NodeOfSocketName(const std::string& name) {
+  const std::string prefix = kDoorShortName;
+  if (name.rfind(prefix, 0) != 0 || name.size() <= prefix.size() + 4 ||
+      name.substr(name.size() - 4) != ".SCK")
+    return -1;
+  std::string digits = name.substr(prefix.size(), name.size() - prefix.size() - 4);
+  if (digits.size() > 5 || digits.find_first_not_of("0123456789") != std::string::npos) return -1;
+  return std::stoi(digits);
 }
 
 int ListNodes() {
@@ -151,21 +226,17 @@ int ListNodes() {
     link::NodeInfo info;
     std::string note;
   };
-  std::vector<Row> rows;
   std::error_code ec;
-  const std::string prefix = kDoorShortName;
+  std::string here = Printable(fs::current_path(ec).string());
+  if (std::string loose = LooseDirectory(); !loose.empty()) {
+    std::fprintf(stderr, "grhunt: %s\n", loose.c_str());
+    return 1;
+  }
+  std::vector<Row> rows;
   for (const auto& entry : fs::directory_iterator(".", ec)) {
     std::string name = entry.path().filename().string();
-    std::string upper = name;
-    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (upper.rfind(prefix, 0) != 0 || upper.size() <= prefix.size() + 4 ||
-        upper.substr(upper.size() - 4) != ".SCK")
-      continue;
-    std::string digits = upper.substr(prefix.size(), upper.size() - prefix.size() - 4);
-    if (digits.size() > 5 || digits.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::error_code sec;
-    if (!entry.is_socket(sec)) continue;
-    int node = std::stoi(digits);
+    int node = NodeOfSocketName(name);
+    if (node < 0) continue;
     DoorLink door;
     std::string why;
     Row row;
@@ -180,7 +251,6 @@ int ListNodes() {
   }
   std::sort(rows.begin(), rows.end(),
             [](const Row& a, const Row& b) { return a.info.node < b.info.node; });
-  std::string here = fs::current_path(ec).string();
   if (rows.empty()) {
     std::printf("No node is running in %s.\n(Run grhunt --attach in the door directory.)\n",
                 here.c_str());
@@ -190,7 +260,8 @@ int ListNodes() {
               "Caller");
   for (const Row& r : rows) {
     if (r.note.empty())
-      std::printf("%5d  %12d  %s\n", r.info.node, r.info.minutesLeft, Utf8(r.info.name).c_str());
+      std::printf("%5d  %12d  %s\n", r.info.node, r.info.minutesLeft,
+                  link::DoorText(r.info.name).c_str());
     else
       std::printf("%5d  %12s  (%s)\n", r.info.node, "", r.note.c_str());
   }
@@ -207,12 +278,15 @@ int RunAttach(int node) {
   DoorLink door;
   std::string why;
   link::NodeInfo info;
+  if (std::string loose = LooseDirectory(); !loose.empty()) {
+    std::fprintf(stderr, "grhunt: %s\n", loose.c_str());
+    return 1;
+  }
   if (!door.Connect(path, node, why) || !door.Greeting(info, why)) {
     std::fprintf(stderr, "grhunt: %s\n", why.c_str());
     return 1;
   }
   InstallSignalHandlers();  // the sysop's terminal closing is a SIGHUP: detach
-  ScreenModel model;
   End end = End::DoorGone;
   int exitStatus = 0;
   {
@@ -223,51 +297,40 @@ int RunAttach(int node) {
                    "TERM set, a UTF-8 locale available)\n");
       return 1;
     }
-    if (!door.Send(link::Kind::Attach, std::string(1, static_cast<char>(link::kVersion)))) {
-      end = End::DoorGone;
-    } else {
-      bool running = true;
-      while (running) {
-        // Everything the door sent so far, then one drawing of it.
-        link::Kind kind{};
-        std::string payload;
-        for (link::FrameReader::Result r;
-             running && (r = door.Next(kind, payload)) != link::FrameReader::Result::NeedMore;) {
-          if (r == link::FrameReader::Result::Bad) {
-            end = End::NotUnderstood;
-            running = false;
+    using What = link::DoorReader::Event::What;
+    // Everything the door sent so far; false when the console is to stop.
+    auto handle = [&] {
+      for (const auto& e : door.Take()) {
+        switch (e.what) {
+          case What::Bell:
+            term.renderer->Bell();
             break;
-          }
-          switch (kind) {
-            case link::Kind::Screen:
-              if (!link::ApplyScreen(payload, model)) {
-                end = End::NotUnderstood;
-                running = false;
-              }
-              break;
-            case link::Kind::Bell:
-              term.renderer->Bell();
-              break;
-            case link::Kind::RunShell:
-              term.renderer->Draw(model);
-              term.renderer->Suspend();
-              RunCommandShell();
-              term.renderer->Resume();
-              // A door that ended meanwhile has said so in frames still to be read.
-              door.Send(link::Kind::ShellDone, {});
-              break;
-            case link::Kind::Ended:
-              if (payload.size() == 2)
-                exitStatus = static_cast<int16_t>(static_cast<uint8_t>(payload[0]) |
-                                                  (static_cast<uint8_t>(payload[1]) << 8));
-              end = End::CallEnded;
-              running = false;
-              break;
-            default:
-              break;  // a greeting again, or something newer: nothing to do here
-          }
+          case What::RunShell:
+            term.renderer->Draw(door.Model());
+            term.renderer->Suspend();
+            RunCommandShell();
+            term.renderer->Resume();
+            // A door that ended meanwhile has said so in frames still to be read.
+            door.Send(link::Kind::ShellDone, {});
+            break;
+          case What::Ended:
+            exitStatus = e.status;
+            end = End::CallEnded;
+            return false;
+          default:
+            break;  // the screen is in the model already; a greeting again means nothing
         }
-        term.renderer->Draw(model);
+      }
+      if (door.NotUnderstood()) {
+        end = End::NotUnderstood;
+        return false;
+      }
+      return true;
+    };
+    if (door.Send(link::Kind::Attach, std::string(1, static_cast<char>(link::kVersion)))) {
+      while (true) {
+        bool running = handle();
+        term.renderer->Draw(door.Model());
         if (!running) break;
 
         std::string keys;
@@ -296,12 +359,9 @@ int RunAttach(int node) {
         if (poll(fds, 3, -1) < 0 && errno != EINTR) break;
         if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR)) && !door.ReadNow()) {
           // Frames that came before the close are still shown.
-          while (door.Next(kind, payload) == link::FrameReader::Result::Frame) {
-            if (kind == link::Kind::Screen) link::ApplyScreen(payload, model);
-            if (kind == link::Kind::Ended) end = End::CallEnded;
-          }
-          if (end != End::CallEnded) end = End::DoorGone;
-          term.renderer->Draw(model);
+          handle();
+          if (end != End::CallEnded && end != End::NotUnderstood) end = End::DoorGone;
+          term.renderer->Draw(door.Model());
           break;
         }
       }

@@ -52,8 +52,8 @@ constexpr const char* kUsage =
     "  --output=MODE   exact (the default: every byte as the door always sent it)\n"
     "                  or lean (only what changes on the caller's screen before\n"
     "                  each key wait; for callers on slow modem lines).\n"
-    "  --attach=NODE   the sysop's console for a node whose door has no terminal\n"
-    "                  of its own (a caller on stdio, --console=none): run in the\n"
+    "  --attach=NODE   the sysop's console for a running node (every node offers\n"
+    "                  it, with or without a terminal of its own): run in the\n"
     "                  door directory as the user the BBS runs doors as (or\n"
     "                  root), it shows the node's screen with the status rows\n"
     "                  and takes the sysop keys (F10 chat, F5 shell, F8 back to\n"
@@ -286,7 +286,7 @@ int main(int argc, char** argv) {
   {
     grhunt::Session session(*clock, console);
     session.options = parsed.options;
-    session.options.offerConsoles = !check && !console.HasTerminal();
+    session.options.offerConsoles = !check;
     for (auto& [letter, dir] : parsed.drives) session.paths.MapDrive(letter, dir);
     session.door.CommandLine = parsed.commandLine;
     try {

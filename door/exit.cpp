@@ -96,8 +96,9 @@ void ClosePort(Session& s) {
   s.port->PortClose();
 }
 
-// Appends text to the log; on failure why, naming the log.
-bool AppendErrorLog(Session& s, const std::string& text, std::string& why) {
+}  // namespace
+
+bool door_internal::AppendErrorLog(Session& s, const std::string& text, std::string& why) {
   std::string path = s.paths.Resolve("GTPOST.ERR");
   int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
   if (fd < 0) {
@@ -113,8 +114,6 @@ bool AppendErrorLog(Session& s, const std::string& text, std::string& why) {
   if (!ok) why = FileErrorDetail(path, err);
   return ok;
 }
-
-}  // namespace
 
 // Where the log cannot be written, the lines go to stderr, which the BBS's log or the journal
 // keeps.

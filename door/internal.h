@@ -25,6 +25,10 @@ void EndChat(Session& s);
 // them, so that his interlude never costs the caller a turn.
 bool HoldsTheCaller(const Session& s, uint16_t code);
 
+// Appends text (its lines ended by CR LF) to the error log GTPOST.ERR; on failure false, and why
+// names the log and the reason.
+bool AppendErrorLog(Session& s, const std::string& text, std::string& why);
+
 // Seconds-of-day difference later - earlier, one day added when it comes out negative.
 int32_t SecondsSince(int32_t earlier, int32_t later);
 

@@ -54,17 +54,31 @@ void SetLocalModeValues(Session& s) {
   c.ConnectSpeed = c.PortSpeed = "LOCAL";
 }
 
-// A node whose sysop has no terminal here: grhunt --attach may look in from his own shell. A
-// node that cannot be offered (another door holds it) still serves its caller.
+// Every node offers its screen to grhunt --attach, from the sysop's own shell. The name is
+// exactly the one --attach looks for, in the door directory. A node that cannot be offered
+// still serves its caller; the error log says why, so that the sysop can mend it.
 void OfferConsoles(Session& s) {
   std::string error;
   auto server = MakeConsoleServer(
-      s.paths.Resolve(ConsoleSocketName(s.settings.DoorShortName, s.caller.NodeNumber)),
+      ConsoleSocketName(s.settings.DoorShortName, s.caller.NodeNumber),
       [&s] {
         return console_link::NodeInfo{s.caller.NodeNumber, s.caller.MinutesLeft, s.caller.UserName};
       },
       error);
-  if (server) s.console.OfferToConsoles(std::move(server));
+  if (server) {
+    s.console.OfferToConsoles(std::move(server));
+    return;
+  }
+  LocalTime t = s.clock.Local();
+  char when[64];
+  std::snprintf(when, sizeof when, " ON %02d-%02d-%04d AT %02d:%02d:%02d", t.month, t.day, t.year,
+                t.hour, t.minute, t.second);
+  // The node plays on without one; stderr may be the caller's line, so only the log hears it.
+  std::string why;
+  AppendErrorLog(s,
+                 "Gatepost: no sysop console on node " + std::to_string(s.caller.NodeNumber) +
+                     ": " + error + when + "\r\n",
+                 why);
 }
 
 // A drop file of a local call (WWIV writes comm type 0 for every call) where there is no
@@ -232,7 +246,6 @@ void DoorStartup(Session& s) {
       NoTerminalForLocalCall(s);
 
     StatusLine(s);
-    if (s.options.offerConsoles && !s.caller.LocalMode) OfferConsoles(s);
     s.CursorRow = static_cast<int16_t>(std::min(s.console.Model().Row(), 23));
     s.CursorCol = static_cast<int16_t>(s.console.Model().Col());
 
@@ -249,6 +262,8 @@ void DoorStartup(Session& s) {
       OpenCallerPort(s);
       s.door.CarrierTrap = true;
     }
+    // After the line: a handed descriptor is checked before the door makes any of its own.
+    if (s.options.offerConsoles && !s.caller.LocalMode) OfferConsoles(s);
     s.door.WriteBackOnFailure = !s.door.LocalRun();
   } catch (const RunTimeError& e) {
     ErrorTrap(s, e.location, e.code, e.detail);

@@ -97,6 +97,8 @@ void Chat(Session& s) {
   Display(s, "Sysop CHAT active at " + ClockHHMM(s), {.newline = 1});
   s.door.ChatStartMinute = MinuteOfDay(s);
   s.door.ChatActive = true;
+  // A chat opened from a console ends, as Esc would end it, when that console leaves.
+  s.console.KeyWhenConsoleLeaves(27);
   s.CursorRow = 3;
   s.CursorCol = 1;
   while (true) {
@@ -104,6 +106,7 @@ void Chat(Session& s) {
     if (s.door.InputText == "\x1b") break;
     InputLine(s, {.echoFore = 10, .autoReturn = 1, .promptFore = 11, .echo = 1});
   }
+  s.console.KeyWhenConsoleLeaves(0);
   s.door.InputText.clear();
   NewLines(s, 2);
   Display(s, "Sysop CHAT ended at " + ClockHHMM(s), {.newline = 1});

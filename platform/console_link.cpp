@@ -213,4 +213,59 @@ bool ApplyScreen(std::string_view payload, ScreenModel& model) {
   return true;
 }
 
+std::string DoorText(std::string_view cp437) {
+  std::string out;
+  for (char c : cp437) {
+    uint8_t b = static_cast<uint8_t>(c);
+    AppendUtf8(out, b == 0 ? U' ' : Cp437ToUnicode(b));
+  }
+  return out;
+}
+
+bool DoorReader::Feed(std::string_view bytes, ScreenModel& model, std::vector<Event>& events) {
+  if (bad_) return false;
+  frames_.Feed(bytes);
+  Kind kind{};
+  std::string payload;
+  while (true) {
+    FrameReader::Result r = frames_.Next(kind, payload);
+    if (r == FrameReader::Result::NeedMore) return true;
+    bool ok = r == FrameReader::Result::Frame;
+    Event e{};
+    switch (ok ? kind : Kind{}) {
+      case Kind::Info:
+        e.what = Event::What::Info;
+        ok = DecodeInfo(payload, e.info);
+        break;
+      case Kind::Refused:
+        e.what = Event::What::Refused;
+        e.text = DoorText(payload);
+        break;
+      case Kind::Screen:
+        e.what = Event::What::Screen;
+        ok = ApplyScreen(payload, model);
+        break;
+      case Kind::Bell:
+        e.what = Event::What::Bell;
+        break;
+      case Kind::RunShell:
+        e.what = Event::What::RunShell;
+        break;
+      case Kind::Ended:
+        e.what = Event::What::Ended;
+        ok = payload.size() == 2;
+        if (ok) e.status = static_cast<int16_t>(GetU16(payload, 0));
+        break;
+      default:
+        if (ok) continue;  // something newer: nothing to do here
+        break;
+    }
+    if (!ok) {
+      bad_ = true;
+      return false;
+    }
+    events.push_back(std::move(e));
+  }
+}
+
 }  // namespace grhunt::console_link

@@ -98,6 +98,30 @@ std::vector<std::string> EncodeScreen(const std::array<Cell, kScreenRows * kScre
 // part of it).
 bool ApplyScreen(std::string_view payload, ScreenModel& model);
 
+// Text from a door (its name for the caller, a refusal) as UTF-8 for the sysop's terminal:
+// every byte the glyph code page 437 shows for it, so no control byte ever gets through.
+std::string DoorText(std::string_view cp437);
+
+// What a console reads from its door: the greeting, then the screen (applied to the model) and
+// what the door asks for. Once a frame is malformed the door is not understood, and nothing
+// more comes out. Kinds this console does not know are passed over.
+class DoorReader {
+ public:
+  struct Event {
+    enum class What { Info, Refused, Screen, Bell, RunShell, Ended } what;
+    NodeInfo info;     // Info
+    std::string text;  // Refused: the reason, as DoorText
+    int status = 0;    // Ended: the door's exit status
+  };
+  // Appends what the door sent and the events it makes; false once the door broke a rule.
+  bool Feed(std::string_view bytes, ScreenModel& model, std::vector<Event>& events);
+  size_t Buffered() const { return frames_.Buffered(); }
+
+ private:
+  FrameReader frames_;
+  bool bad_ = false;
+};
+
 }  // namespace console_link
 
 // The door's side: the listening socket and every console attached to it, all behind one
@@ -117,17 +141,26 @@ class ConsoleServer {
   virtual void RunShell(int watchFd) = 0;
   virtual void End(const ScreenModel& model, int exitCode) = 0;
   virtual size_t Attached() const = 0;
+  // When the console whose key was read last has gone and no console is attached, key is read
+  // next as if typed there (once). 0 forgets it.
+  virtual void KeyWhenLeft(uint16_t key) = 0;
 };
 
 // The socket's name in the door directory: shortName, the node number and ".SCK".
 std::string ConsoleSocketName(std::string_view shortName, int node);
 
-// Listens on path (a socket made with mode 0600; a stale one left by a killed door is
-// replaced). Null, with the reason in error, when the node cannot be offered: another live
-// door holds it, or something that is not a socket has its name. The socket is removed when
-// the server goes, at exit and on fatal signals. info gives what Info frames say.
+// Listens on path (a socket made with mode 0600; a stale one of this user's, left by a killed
+// door, is replaced). Null, with the reason in error, when the node cannot be offered: another
+// live door holds it, or something else has its name (a file, a directory, a link, another
+// user's socket). The socket is removed when the server goes, at exit and on fatal signals.
+// info gives what Info frames say; a console that has not attached within attachWithinMs of
+// connecting is dropped.
 std::unique_ptr<ConsoleServer> MakeConsoleServer(const std::string& path,
                                                  std::function<console_link::NodeInfo()> info,
-                                                 std::string& error);
+                                                 std::string& error, int attachWithinMs = 5000);
+
+// What is at path, in words: "nothing", "a socket", "a directory of bob", ... (the owner named
+// when it is not this process's user). Nothing is followed: a link is a link.
+std::string WhatIsAt(const std::string& path);
 
 }  // namespace grhunt

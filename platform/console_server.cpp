@@ -11,10 +11,12 @@
 #include <sys/epoll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/timerfd.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -32,11 +34,15 @@ namespace {
 constexpr size_t kMaxConsoles = 8;
 // What may wait for a console beyond the socket's own buffer before it counts as gone.
 constexpr size_t kMaxBacklog = 64 * 1024;
-constexpr size_t kMaxKeysQueued = 64;
+// Keys waiting for the door. A console whose keys pass this is not read until the door has
+// taken half of them: the rest stays in its socket, in order, and nothing is dropped.
+constexpr size_t kKeysHigh = 1024;
 // Read per console and pass, so that one busy console cannot keep the door from its caller.
 constexpr size_t kMaxReadPerPass = 16 * 1024;
 constexpr size_t kCells = kScreenRows * kScreenCols;
 constexpr int kEndGraceMs = 200;
+// The attach timer's place in the epoll set (consoles count from 1, the listening socket is 0).
+constexpr uint64_t kTimerId = UINT64_MAX;
 
 // ---- The socket's removal on fatal signals and at exit
 
@@ -81,28 +87,39 @@ bool FillAddress(const std::string& path, sockaddr_un& addr) {
   return true;
 }
 
+int64_t NowMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
 struct Console {
   int fd = -1;
   uint64_t id = 0;
   link::ConsoleReader reader;
-  std::string backlog;  // bytes the socket would not take yet
+  std::string backlog;   // bytes the socket would not take yet
+  int64_t attachBy = 0;  // monotonic ms; a console still not attached then is dropped
   bool writeWatched = false;
+  bool reading = true;  // in the epoll set; out of it while the door has enough of its keys
   bool gone = false;
 };
 
 class Server final : public ConsoleServer {
  public:
-  Server(int listenFd, int epollFd, std::string path, ino_t inode,
-         std::function<link::NodeInfo()> info)
+  Server(int listenFd, int epollFd, int timerFd, std::string path, ino_t inode,
+         std::function<link::NodeInfo()> info, int attachWithinMs)
       : listen_(listenFd),
         epoll_(epollFd),
+        timer_(timerFd),
         path_(std::move(path)),
         inode_(inode),
-        info_(std::move(info)) {}
+        info_(std::move(info)),
+        attachWithinMs_(attachWithinMs) {}
 
   ~Server() override {
     for (Console& c : consoles_) close(c.fd);
     close(listen_);
+    close(timer_);
     close(epoll_);
     // Only our own socket: a door started on the node since may have made a new one.
     struct stat st {};
@@ -155,7 +172,8 @@ class Server final : public ConsoleServer {
     if (keys_.empty()) return 0;
     auto [code, from] = keys_.front();
     keys_.pop_front();
-    lastKeyFrom_ = from;
+    if (from != 0) lastKeyFrom_ = from;
+    if (keys_.size() < kKeysHigh / 2) ResumeReading();
     return code;
   }
 
@@ -167,6 +185,13 @@ class Server final : public ConsoleServer {
   void FlushKeys() override {
     Service();
     keys_.clear();
+    ResumeReading();
+  }
+
+  void KeyWhenLeft(uint16_t key) override {
+    leaveKey_ = key;
+    leaveWatched_ = lastKeyFrom_;
+    CheckLeft();
   }
 
   bool ShellPossible() const override { return Find(lastKeyFrom_) != nullptr; }
@@ -235,12 +260,42 @@ class Server final : public ConsoleServer {
         Accept();
         continue;
       }
+      if (events[i].data.u64 == kTimerId) {
+        DropUnattached();
+        continue;
+      }
       Console* c = Find(events[i].data.u64);
       if (!c) continue;
       if (events[i].events & EPOLLOUT) Flush(*c);
       if (events[i].events & (EPOLLIN | EPOLLHUP | EPOLLERR)) Read(*c);
     }
+    // A console out of the epoll set still gets what waits for it.
+    for (Console& c : consoles_)
+      if (!c.reading && !c.backlog.empty()) Flush(c);
     Sweep();
+  }
+
+  // Keeps the timer on the first console still to attach; off when there is none.
+  void ArmAttachTimer() {
+    int64_t first = 0;
+    for (const Console& c : consoles_)
+      if (!c.gone && !c.reader.Attached() && (first == 0 || c.attachBy < first)) first = c.attachBy;
+    itimerspec when{};
+    if (first != 0) {
+      when.it_value.tv_sec = first / 1000;
+      when.it_value.tv_nsec = (first % 1000) * 1000000;
+    }
+    timerfd_settime(timer_, first != 0 ? TFD_TIMER_ABSTIME : 0, &when, nullptr);
+  }
+
+  void DropUnattached() {
+    uint64_t expirations = 0;
+    [[maybe_unused]] ssize_t n = read(timer_, &expirations, sizeof expirations);
+    int64_t now = NowMs();
+    for (Console& c : consoles_)
+      if (!c.reader.Attached() && c.attachBy <= now) c.gone = true;
+    Sweep();
+    ArmAttachTimer();
   }
 
   void Accept() {
@@ -253,6 +308,7 @@ class Server final : public ConsoleServer {
       Console c;
       c.fd = fd;
       c.id = nextId_++;
+      c.attachBy = NowMs() + attachWithinMs_;
       ucred cred{};
       socklen_t len = sizeof cred;
       std::string refusal;
@@ -281,6 +337,7 @@ class Server final : public ConsoleServer {
       Console& added = consoles_.back();
       link::NodeInfo info = info_ ? info_() : link::NodeInfo{};
       Send(added, link::Frame(link::Kind::Info, link::EncodeInfo(info)));
+      ArmAttachTimer();
     }
   }
 
@@ -289,6 +346,10 @@ class Server final : public ConsoleServer {
     size_t total = 0;
     std::vector<link::ConsoleReader::Event> events;
     while (!c.gone && total < kMaxReadPerPass) {
+      if (keys_.size() >= kKeysHigh) {
+        StopReading(c);
+        return;
+      }
       ssize_t n = recv(c.fd, buf, sizeof buf, MSG_DONTWAIT);
       if (n > 0) {
         total += static_cast<size_t>(n);
@@ -312,14 +373,14 @@ class Server final : public ConsoleServer {
     using What = link::ConsoleReader::Event::What;
     switch (e.what) {
       case What::Attach:
+        ArmAttachTimer();
         if (published_) {
           for (const std::string& f : link::EncodeScreen(nullptr, shadow_, row_, col_, shown_))
             Send(c, f);
         }
         break;
       case What::Key:
-        // A full keyboard buffer drops the key, as the PC's did.
-        if (keys_.size() < kMaxKeysQueued) keys_.emplace_back(e.key, c.id);
+        keys_.emplace_back(e.key, c.id);
         break;
       case What::ShellDone:
         if (shellRunner_ == c.id) shellDone_ = true;
@@ -374,35 +435,72 @@ class Server final : public ConsoleServer {
 
   void WatchWrites(Console& c, bool on) {
     if (c.writeWatched == on) return;
+    if (!c.reading) {
+      c.writeWatched = on;  // taken up when it is read again
+      return;
+    }
     epoll_event ev{};
     ev.events = EPOLLIN | (on ? EPOLLOUT : 0u);
     ev.data.u64 = c.id;
     if (epoll_ctl(epoll_, EPOLL_CTL_MOD, c.fd, &ev) == 0) c.writeWatched = on;
   }
 
+  // Out of the epoll set: a socket the door does not read must not wake its waits.
+  void StopReading(Console& c) {
+    if (!c.reading) return;
+    epoll_ctl(epoll_, EPOLL_CTL_DEL, c.fd, nullptr);
+    c.reading = false;
+  }
+
+  void ResumeReading() {
+    for (Console& c : consoles_) {
+      if (c.reading || c.gone) continue;
+      epoll_event ev{};
+      ev.events = EPOLLIN | (c.writeWatched ? EPOLLOUT : 0u);
+      ev.data.u64 = c.id;
+      if (epoll_ctl(epoll_, EPOLL_CTL_ADD, c.fd, &ev) == 0)
+        c.reading = true;
+      else
+        c.gone = true;
+    }
+  }
+
+  // The key asked for comes once the console watched has gone and no other is attached.
+  void CheckLeft() {
+    if (leaveKey_ == 0 || Find(leaveWatched_) != nullptr || Attached() != 0) return;
+    keys_.emplace_back(leaveKey_, 0);
+    leaveKey_ = 0;
+  }
+
   // Drops the consoles found gone.
   void Sweep() {
+    bool dropped = false;
     for (auto it = consoles_.begin(); it != consoles_.end();) {
       if (!it->gone) {
         ++it;
         continue;
       }
-      epoll_ctl(epoll_, EPOLL_CTL_DEL, it->fd, nullptr);
+      if (it->reading) epoll_ctl(epoll_, EPOLL_CTL_DEL, it->fd, nullptr);
       close(it->fd);
       it = consoles_.erase(it);
+      dropped = true;
     }
+    if (dropped) CheckLeft();
   }
 
-  int listen_, epoll_;
+  int listen_, epoll_, timer_;
   std::string path_;
   ino_t inode_;
   std::function<link::NodeInfo()> info_;
+  int attachWithinMs_;
   std::vector<Console> consoles_;
   uint64_t nextId_ = 1;  // 0 is the listening socket
   std::deque<std::pair<uint16_t, uint64_t>> keys_;
   uint64_t lastKeyFrom_ = 0;
   uint64_t shellRunner_ = 0;
   bool shellDone_ = false;
+  uint16_t leaveKey_ = 0;
+  uint64_t leaveWatched_ = 0;
 
   std::array<Cell, kCells> shadow_{};
   int row_ = 1, col_ = 1;
@@ -411,7 +509,8 @@ class Server final : public ConsoleServer {
   uint64_t version_ = 0;
 };
 
-// Binds path with mode 0600 from the start: the umask covers the moment between bind and chmod.
+// Binds path with mode 0600 from the start. No chmod afterwards: by then the name may be
+// another file's (a link swapped in), and chmod would follow it.
 int BindPrivate(int fd, const sockaddr_un& addr) {
   mode_t old = umask(0177);
   int r = bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr);
@@ -427,9 +526,21 @@ std::string ConsoleSocketName(std::string_view shortName, int node) {
   return std::string(shortName) + std::to_string(node) + ".SCK";
 }
 
+std::string WhatIsAt(const std::string& path) {
+  struct stat st {};
+  if (lstat(path.c_str(), &st) != 0) return errno == ENOENT ? "nothing" : std::strerror(errno);
+  std::string owner = st.st_uid == geteuid() ? "" : " of " + UserName(st.st_uid);
+  if (S_ISSOCK(st.st_mode)) return "a socket" + owner;
+  if (S_ISDIR(st.st_mode)) return "a directory" + owner;
+  if (S_ISLNK(st.st_mode)) return "a symbolic link" + owner;
+  if (S_ISFIFO(st.st_mode)) return "a FIFO" + owner;
+  if (S_ISREG(st.st_mode)) return "a file" + owner;
+  return "a device" + owner;
+}
+
 std::unique_ptr<ConsoleServer> MakeConsoleServer(const std::string& path,
                                                  std::function<link::NodeInfo()> info,
-                                                 std::string& error) {
+                                                 std::string& error, int attachWithinMs) {
   sockaddr_un addr{};
   if (!FillAddress(path, addr)) {
     error = "the socket's name is too long";
@@ -440,45 +551,38 @@ std::unique_ptr<ConsoleServer> MakeConsoleServer(const std::string& path,
     error = std::strerror(errno);
     return nullptr;
   }
+  auto fail = [&](std::string why) {
+    error = std::move(why);
+    close(fd);
+    return nullptr;
+  };
   if (BindPrivate(fd, addr) != 0) {
-    if (errno != EADDRINUSE) {
-      error = std::strerror(errno);
-      close(fd);
-      return nullptr;
-    }
-    // Something has the name. A live door answers; a socket nobody listens on is what a
-    // killed door left behind and goes. Anything else is left alone.
+    if (errno != EADDRINUSE) return fail(path + ": " + std::strerror(errno));
+    // Something has the name. A live door answers; a socket of ours nobody listens on is what
+    // a killed door left behind and goes. Anything else is left alone.
     struct stat st {};
-    if (lstat(path.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode)) {
-      error = path + " exists and is not a socket";
-      close(fd);
-      return nullptr;
-    }
+    if (lstat(path.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode) || st.st_uid != geteuid())
+      return fail(path + " is " + WhatIsAt(path) + ", not this door's socket");
     int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     bool live =
         probe >= 0 && connect(probe, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
     bool refused = !live && errno == ECONNREFUSED;
+    std::string why = live ? "" : std::strerror(errno);
     if (probe >= 0) close(probe);
-    if (!refused) {
-      error = live ? "another door is running on this node" : std::strerror(errno);
-      close(fd);
-      return nullptr;
-    }
+    if (live) return fail("another door is running on this node (" + path + ")");
+    if (!refused) return fail(path + ": " + why);
     unlink(path.c_str());
-    if (BindPrivate(fd, addr) != 0) {
-      error = std::strerror(errno);
-      close(fd);
-      return nullptr;
-    }
+    if (BindPrivate(fd, addr) != 0) return fail(path + ": " + std::strerror(errno));
   }
-  chmod(path.c_str(), 0600);
   struct stat st {};
   lstat(path.c_str(), &st);
   ArmRemoval(path);
   int ep = epoll_create1(EPOLL_CLOEXEC);
-  if (ep < 0 || listen(fd, 8) != 0) {
+  int timer = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+  if (ep < 0 || timer < 0 || listen(fd, 8) != 0) {
     error = std::strerror(errno);
     if (ep >= 0) close(ep);
+    if (timer >= 0) close(timer);
     close(fd);
     DisarmRemoval();
     return nullptr;
@@ -487,7 +591,9 @@ std::unique_ptr<ConsoleServer> MakeConsoleServer(const std::string& path,
   ev.events = EPOLLIN;
   ev.data.u64 = 0;
   epoll_ctl(ep, EPOLL_CTL_ADD, fd, &ev);
-  return std::make_unique<Server>(fd, ep, path, st.st_ino, std::move(info));
+  ev.data.u64 = kTimerId;
+  epoll_ctl(ep, EPOLL_CTL_ADD, timer, &ev);
+  return std::make_unique<Server>(fd, ep, timer, path, st.st_ino, std::move(info), attachWithinMs);
 }
 
 }  // namespace grhunt

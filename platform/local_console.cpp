@@ -1,5 +1,8 @@
 // The sysop's local console: the screen model, the interpreter writing into it, and the
 // optional terminal parts (renderer, keyboard).
+#include <sys/epoll.h>
+#include <unistd.h>
+
 #include "platform/platform.h"
 
 namespace grhunt {
@@ -12,6 +15,7 @@ LocalConsole::LocalConsole(std::unique_ptr<Renderer> renderer, std::unique_ptr<K
 LocalConsole::~LocalConsole() {
   server_.reset();  // a run that did not say it ended: the consoles just lose the node
   Present();
+  if (bothFd_ >= 0) close(bothFd_);
 }
 
 void LocalConsole::OfferToConsoles(std::unique_ptr<ConsoleServer> server) {
@@ -19,6 +23,13 @@ void LocalConsole::OfferToConsoles(std::unique_ptr<ConsoleServer> server) {
 }
 
 bool LocalConsole::RunShell(int watchFd) {
+  // F5 typed on a console runs the shell there; typed here, on this terminal.
+  if (server_ && lastFromServer_ && server_->ShellPossible()) {
+    Present();
+    server_->RunShell(watchFd);
+    drawn_ = ~0ull;
+    return true;
+  }
   if (renderer_) {
     renderer_->Suspend();
     RunCommandShell();
@@ -56,15 +67,30 @@ uint16_t LocalConsole::ReadKey() {
   if (pendingKey_) {
     uint16_t k = pendingKey_;
     pendingKey_ = 0;
+    lastFromServer_ = pendingFromServer_;
     return k;
   }
-  if (keys_) return keys_->ReadKey();
+  bool fromServer = false;
+  uint16_t k = NextKey(fromServer);
+  if (k) lastFromServer_ = fromServer;
+  return k;
+}
+
+uint16_t LocalConsole::NextKey(bool& fromServer) {
+  fromServer = false;
+  if (keys_)
+    if (uint16_t k = keys_->ReadKey()) return k;
+  fromServer = server_ != nullptr;
   return server_ ? server_->ReadKey() : 0;
 }
 
 bool LocalConsole::KeyReady() {
-  if (!pendingKey_) pendingKey_ = ReadKey();
+  if (!pendingKey_) pendingKey_ = NextKey(pendingFromServer_);
   return pendingKey_ != 0;
+}
+
+void LocalConsole::KeyWhenConsoleLeaves(uint16_t key) {
+  if (server_ && (key == 0 || lastFromServer_)) server_->KeyWhenLeft(key);
 }
 
 void LocalConsole::FlushKeys() {
@@ -96,8 +122,26 @@ void LocalConsole::Resume() {
 }
 
 int LocalConsole::PollFd() const {
-  if (keys_) return keys_->PollFd();
-  return server_ ? server_->PollFd() : -1;
+  int keyFd = keys_ ? keys_->PollFd() : -1;
+  if (!server_) return keyFd;
+  if (keyFd < 0 && bothKeyFd_ < 0) return server_->PollFd();
+  // The sysop's terminal and the consoles both: one descriptor for the wait, holding the two.
+  if (bothFd_ < 0) {
+    bothFd_ = epoll_create1(EPOLL_CLOEXEC);
+    if (bothFd_ < 0) return keyFd >= 0 ? keyFd : server_->PollFd();
+    epoll_event ev{};
+    ev.events = EPOLLIN;
+    epoll_ctl(bothFd_, EPOLL_CTL_ADD, server_->PollFd(), &ev);
+  }
+  if (keyFd != bothKeyFd_) {
+    // A terminal that hung up is left out, or it would wake every wait.
+    if (bothKeyFd_ >= 0) epoll_ctl(bothFd_, EPOLL_CTL_DEL, bothKeyFd_, nullptr);
+    epoll_event ev{};
+    ev.events = EPOLLIN;
+    if (keyFd >= 0 && epoll_ctl(bothFd_, EPOLL_CTL_ADD, keyFd, &ev) != 0) keyFd = -1;
+    bothKeyFd_ = keyFd;
+  }
+  return bothFd_;
 }
 
 std::optional<int64_t> LocalConsole::NextEventMs() const {

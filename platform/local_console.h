@@ -86,14 +86,17 @@ class LocalConsole : public WaitSource {
   void Resume();
   bool HasTerminal() const { return renderer_ != nullptr; }
 
-  // A node without a terminal of its own offers the console to sysop consoles instead: they
-  // see the model and their keys are the local keyboard.
+  // Every node offers the console to sysop consoles too: they see the model and their keys
+  // are the local keyboard, beside this terminal's (when there is one).
   void OfferToConsoles(std::unique_ptr<ConsoleServer> server);
   bool OffersToConsoles() const { return server_ != nullptr; }
-  // The sysop's command shell: on this terminal, or in the terminal of the console whose key
-  // was read last. Returns false when there is nowhere to run it. watchFd (the caller's line,
+  // The sysop's command shell: in the terminal of the console whose key was read last, else on
+  // this terminal. Returns false when there is nowhere to run it. watchFd (the caller's line,
   // or -1) ends the wait for a console's shell when the line hangs up.
   bool RunShell(int watchFd);
+  // When the key read last came from a console: once that console has gone and no other is
+  // attached, key is read next as if typed (a chat it opened must not outlive it). 0 forgets.
+  void KeyWhenConsoleLeaves(uint16_t key);
   // The run is over: consoles get the closing screen and the exit status, and the socket goes.
   void CallEnded(int exitCode);
 
@@ -108,8 +111,15 @@ class LocalConsole : public WaitSource {
   std::unique_ptr<Renderer> renderer_;
   std::unique_ptr<KeySource> keys_;
   std::unique_ptr<ConsoleServer> server_;
+  uint16_t NextKey(bool& fromServer);
+
   uint16_t pendingKey_ = 0;
+  bool pendingFromServer_ = false;
+  bool lastFromServer_ = false;
   uint64_t drawn_ = ~0ull;
+  // The wait's one descriptor when both this terminal and consoles give keys.
+  mutable int bothFd_ = -1;
+  mutable int bothKeyFd_ = -1;
 };
 
 // The console on the sysop's terminal (ncursesw): renderer and keyboard. Returns null parts when

@@ -2,6 +2,7 @@
 // writes, the hang-up signal and the sysop's shell.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/utsname.h>
 #include <sys/wait.h>
@@ -289,8 +290,13 @@ int RunCommandShell() {
   sigemptyset(&ignore.sa_mask);
   sigaction(SIGINT, &ignore, &oldInt);
   sigaction(SIGQUIT, &ignore, &oldQuit);
+  const pid_t parent = getpid();
   pid_t pid = fork();
   if (pid == 0) {
+    // The shell belongs to the program that waits for it: killed, it takes the shell along
+    // (a hang-up, which a shell passes on to its jobs) rather than leave it in the terminal.
+    prctl(PR_SET_PDEATHSIG, SIGHUP);
+    if (getppid() != parent) _exit(1);
     signal(SIGINT, SIG_DFL);
     signal(SIGQUIT, SIG_DFL);
     signal(SIGPIPE, SIG_DFL);

@@ -27,6 +27,25 @@ const telnet_telopt_t kTelnetOptions[] = {{TELNET_TELOPT_ECHO, TELNET_WILL, TELN
                                           {TELNET_TELOPT_BINARY, TELNET_WILL, TELNET_DO},
                                           {-1, 0, 0}};
 
+// A caller's socket is a stream with someone at the other end. A listening socket, one never
+// connected, or a datagram socket would read as a caller who hung up at once.
+bool ConnectedStream(int fd) {
+  struct stat st {};
+  if (fd < 0 || fstat(fd, &st) != 0 || !S_ISSOCK(st.st_mode)) return false;
+  int type = 0, listening = 0;
+  socklen_t len = sizeof type;
+  if (getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &len) != 0 || type != SOCK_STREAM) return false;
+  len = sizeof listening;
+  if (getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &len) != 0 || listening) return false;
+  sockaddr_storage peer{};
+  len = sizeof peer;
+  if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &len) == 0) return true;
+  // A connection the caller reset before the door started was one: its loss is a lost carrier.
+  int pending = 0;
+  len = sizeof pending;
+  return getsockopt(fd, SOL_SOCKET, SO_ERROR, &pending, &len) == 0 && pending != 0;
+}
+
 class TelnetLine final : public BufferedLine {
  public:
   TelnetLine(int fd, int64_t stallMs) : BufferedLine(stallMs) {
@@ -40,8 +59,8 @@ class TelnetLine final : public BufferedLine {
 
  protected:
   bool Attach(const LineSettings&) override {
-    struct stat st {};
-    if (!telnet_ || inFd_ < 0 || fstat(inFd_, &st) != 0 || !S_ISSOCK(st.st_mode)) return false;
+    // Checked when the line is first taken; an idle reset keeps the connection it has.
+    if (!telnet_ || (!negotiated_ && !ConnectedStream(inFd_))) return false;
     // One key, one packet: the caller is waiting for the answer to each.
     int one = 1;
     setsockopt(inFd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);

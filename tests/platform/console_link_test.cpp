@@ -178,5 +178,50 @@ TEST(ConsoleFramesTest, AMalformedScreenIsRefused) {
   }
 }
 
+// What a console reads from its door: the frames it knows, text only as glyphs, and nothing
+// more once the door broke a rule.
+TEST(ConsoleFramesTest, TheConsoleReadsTheDoorsFramesAndShowsItsTextAsGlyphs) {
+  using What = link::DoorReader::Event::What;
+  link::DoorReader reader;
+  ScreenModel model;
+  std::vector<link::DoorReader::Event> events;
+  std::string stream =
+      link::Frame(link::Kind::Info, link::EncodeInfo({3, 17, "Eve\x1b]0;x\x07\x1b[2J"})) +
+      link::Frame(link::Kind::Refused, "No\x1b[31m \x9b\x07\x00\x7f\r\n"s) +
+      link::Frame(static_cast<link::Kind>(0x20), "from a newer door") +
+      link::Frame(link::Kind::Screen, "\x02\x03\x01\x00\x00\x01\x00Z\x1f"s) +
+      link::Frame(link::Kind::Bell, "") + link::Frame(link::Kind::RunShell, "") +
+      link::Frame(link::Kind::Ended, "\xff\xff"s);
+  for (char c : stream) ASSERT_TRUE(reader.Feed(std::string_view(&c, 1), model, events));
+  ASSERT_EQ(events.size(), 6u);
+  EXPECT_EQ(events[0].what, What::Info);
+  EXPECT_EQ(events[0].info.node, 3);
+  EXPECT_EQ(link::DoorText(events[0].info.name), "Eve←]0;x•←[2J");
+  EXPECT_EQ(events[1].what, What::Refused);
+  EXPECT_EQ(events[1].text, "No←[31m ¢• ⌂♪◙");
+  EXPECT_EQ(events[2].what, What::Screen);
+  EXPECT_EQ(model.At(1, 1).ch, 'Z');
+  EXPECT_EQ(model.Row(), 2);
+  EXPECT_EQ(events[3].what, What::Bell);
+  EXPECT_EQ(events[4].what, What::RunShell);
+  EXPECT_EQ(events[5].what, What::Ended);
+  EXPECT_EQ(events[5].status, -1);
+  for (const auto& e : events)
+    for (char c : e.text) EXPECT_FALSE(static_cast<uint8_t>(c) < 0x20 || c == 0x7f) << e.text;
+
+  const std::string broken[] = {
+      link::Frame(link::Kind::Info, "\x01"), link::Frame(link::Kind::Screen, "\x00\x01\x01"s),
+      link::Frame(link::Kind::Ended, "\x01"),
+      "\x02\xff\xff"s,  // longer than any frame
+  };
+  for (const std::string& bad : broken) {
+    link::DoorReader r;
+    events.clear();
+    EXPECT_FALSE(r.Feed(bad + link::Frame(link::Kind::Bell, ""), model, events));
+    EXPECT_FALSE(r.Feed(link::Frame(link::Kind::Bell, ""), model, events));
+    EXPECT_TRUE(events.empty()) << "nothing after the broken frame";
+  }
+}
+
 }  // namespace
 }  // namespace grhunt

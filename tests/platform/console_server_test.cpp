@@ -357,5 +357,186 @@ TEST(ConsoleServerTest, FatalSignalsRemoveTheSocket) {
   }
 }
 
+// Keys as a console frames them, 64 a frame.
+std::string KeyFrames(const std::vector<uint16_t>& keys) {
+  std::string out, payload;
+  for (size_t i = 0; i < keys.size(); ++i) {
+    payload += static_cast<char>(keys[i] & 0xFF);
+    payload += static_cast<char>(keys[i] >> 8);
+    if (payload.size() / 2 == link::kMaxKeysPerFrame || i + 1 == keys.size()) {
+      out += link::Frame(link::Kind::Keys, payload);
+      payload.clear();
+    }
+  }
+  return out;
+}
+
+// What a paste brings beyond the door's queue waits in the socket: every key comes, in order,
+// and a door busy elsewhere is not woken by the keys it has no room for.
+TEST(ConsoleServerTest, APasteLargerThanTheQueueArrivesWholeAndInOrder) {
+  SocketDir dir;
+  auto server = Listen(dir.Socket());
+  ScreenModel model;
+  auto serve = [&] { server->Publish(model); };
+  TestConsole c(dir.Socket());
+  ASSERT_TRUE(c.Until(link::Kind::Info, serve));
+  c.Attach();
+  for (int i = 0; i < 100 && server->Attached() == 0; ++i) serve();
+  std::vector<uint16_t> paste;
+  for (int i = 0; i < 3000; ++i) paste.push_back(static_cast<uint16_t>('a' + i % 26));
+  paste.back() = keys::kF10;
+  c.SendRaw(KeyFrames(paste));
+
+  // Not read for a while: once the queue is full the socket no longer wakes the door.
+  bool quiet = false;
+  for (int i = 0; i < 100 && !quiet; ++i) {
+    server->KeyReady();
+    pollfd p{server->PollFd(), POLLIN, 0};
+    quiet = poll(&p, 1, 10) == 0;
+  }
+  EXPECT_TRUE(quiet) << "keys the door has no room for keep waking it";
+
+  std::vector<uint16_t> got;
+  for (int idle = 0; got.size() < paste.size() && idle < 300;) {
+    if (uint16_t k = server->ReadKey()) {
+      got.push_back(k);
+      idle = 0;
+      continue;
+    }
+    pollfd p{server->PollFd(), POLLIN, 0};
+    if (poll(&p, 1, 10) == 0) ++idle;
+  }
+  EXPECT_EQ(got, paste);
+}
+
+// A connection that never attaches gives its slot back; one that attached keeps it.
+TEST(ConsoleServerTest, AConsoleThatNeverAttachesIsDropped) {
+  SocketDir dir;
+  std::string error;
+  auto server = MakeConsoleServer(dir.Socket(), {}, error, 100);
+  ASSERT_TRUE(server) << error;
+  ScreenModel model;
+  auto serve = [&] { server->Publish(model); };
+  TestConsole idle(dir.Socket()), attached(dir.Socket());
+  ASSERT_TRUE(idle.Until(link::Kind::Info, serve));
+  ASSERT_TRUE(attached.Until(link::Kind::Info, serve));
+  attached.Attach();
+  // The door's wait wakes for the limit by itself: only the descriptor is polled here.
+  bool dropped = false;
+  for (int i = 0; i < 100 && !dropped; ++i) {
+    pollfd p{server->PollFd(), POLLIN, 0};
+    poll(&p, 1, 100);
+    serve();
+    char buf[256];
+    ssize_t n;
+    while ((n = recv(idle.Fd(), buf, sizeof buf, MSG_DONTWAIT)) > 0) {
+    }
+    dropped = n == 0;
+  }
+  EXPECT_TRUE(dropped) << "the idle connection is still held";
+  EXPECT_EQ(server->Attached(), 1u);
+  pollfd p{server->PollFd(), POLLIN, 0};
+  EXPECT_EQ(poll(&p, 1, 300), 0) << "nothing left to wake the door";
+}
+
+// The key a chat asks for when its console leaves: not while another console watches, once when
+// the last one has gone, never after it was forgotten.
+TEST(ConsoleServerTest, TheLeavingKeyComesWhenTheLastConsoleHasGone) {
+  SocketDir dir;
+  auto server = Listen(dir.Socket());
+  ScreenModel model;
+  auto serve = [&] { server->Publish(model); };
+  auto readKey = [&] {
+    for (int i = 0; i < 50; ++i) {
+      if (uint16_t k = server->ReadKey()) return k;
+      pollfd p{server->PollFd(), POLLIN, 0};
+      poll(&p, 1, 10);
+    }
+    return uint16_t{0};
+  };
+  auto opener = std::make_unique<TestConsole>(dir.Socket());
+  auto other = std::make_unique<TestConsole>(dir.Socket());
+  for (TestConsole* c : {opener.get(), other.get()}) {
+    ASSERT_TRUE(c->Until(link::Kind::Info, serve));
+    c->Attach();
+  }
+  opener->Key(keys::kF10);
+  ASSERT_EQ(readKey(), keys::kF10);
+  server->KeyWhenLeft(27);
+  opener.reset();
+  EXPECT_EQ(readKey(), 0) << "another console still watches";
+  other.reset();
+  EXPECT_EQ(readKey(), 27);
+  EXPECT_EQ(readKey(), 0) << "once";
+
+  TestConsole again(dir.Socket());
+  ASSERT_TRUE(again.Until(link::Kind::Info, serve));
+  again.Attach();
+  again.Key(keys::kF10);
+  ASSERT_EQ(readKey(), keys::kF10);
+  server->KeyWhenLeft(27);
+  server->KeyWhenLeft(0);
+  close(again.Fd());
+  EXPECT_EQ(readKey(), 0) << "forgotten";
+}
+
+// Whatever holds the socket's name stays as it is and is named; the socket made is 0600
+// whatever the umask, with no chmod that a link could redirect.
+TEST(ConsoleServerTest, ATakenNameIsNamedAndLeftAlone) {
+  passwd* nobody = getpwnam("nobody");
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& path, const std::string& dir)> make;
+    const char* said;
+  } cases[] = {
+      {"file", [](const std::string& p, const std::string&) { std::ofstream(p) << "x"; },
+       "is a file"},
+      {"directory", [](const std::string& p, const std::string&) { fs::create_directory(p); },
+       "is a directory"},
+      {"fifo", [](const std::string& p, const std::string&) { mkfifo(p.c_str(), 0600); },
+       "is a FIFO"},
+      {"link",
+       [](const std::string& p, const std::string& d) {
+         std::ofstream(d + "/target") << "x";
+         chmod((d + "/target").c_str(), 0644);
+         fs::create_symlink(d + "/target", p);
+       },
+       "is a symbolic link"},
+      {"another user's socket",
+       [nobody](const std::string& p, const std::string&) {
+         sockaddr_un addr{};
+         addr.sun_family = AF_UNIX;
+         std::strncpy(addr.sun_path, p.c_str(), sizeof addr.sun_path - 1);
+         int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+         if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 && nobody &&
+             geteuid() == 0) [[maybe_unused]]
+           int r = lchown(p.c_str(), nobody->pw_uid, nobody->pw_gid);
+         close(fd);
+       },
+       "is a socket of nobody"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (std::string(c.name) == "another user's socket" && (geteuid() != 0 || !nobody)) continue;
+    SocketDir dir;
+    c.make(dir.Socket(), dir.Path());
+    auto before = fs::symlink_status(dir.Socket()).type();
+    std::string error;
+    EXPECT_FALSE(MakeConsoleServer(dir.Socket(), {}, error));
+    EXPECT_NE(error.find(dir.Socket() + " " + c.said), std::string::npos) << error;
+    EXPECT_EQ(fs::symlink_status(dir.Socket()).type(), before) << "left as it was";
+    if (fs::exists(dir.Path() + "/target")) {
+      EXPECT_EQ(fs::status(dir.Path() + "/target").permissions(), fs::perms(0644));
+    }
+  }
+  SocketDir dir;
+  mode_t old = umask(0);
+  auto server = Listen(dir.Socket());
+  umask(old);
+  struct stat st {};
+  ASSERT_EQ(lstat(dir.Socket().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
 }  // namespace
 }  // namespace grhunt

@@ -1,0 +1,71 @@
+// A terminal for the end-to-end tests that a person would use: a tmux pane of 80 by 25 (and a
+// row for what a program prints at its end) in a tmux server of the test's own.
+#pragma once
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <sstream>
+#include <string>
+
+#include "tests/support/e2e_door.h"
+
+namespace grhunt::e2e {
+
+inline std::string Quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+// Runs command in sh, its output and error output together.
+inline std::string Shell(const std::string& command) {
+  std::string out;
+  if (FILE* p = popen(("(" + command + ") 2>&1").c_str(), "r")) {
+    char buf[4096];
+    for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+    pclose(p);
+  }
+  return out;
+}
+
+inline bool TmuxInstalled() {
+  return Shell("tmux -V").find("tmux") != std::string::npos;
+}
+
+// One command run in dir; CONSOLE_EXIT=<status> is printed when it ends.
+class TmuxPane {
+ public:
+  TmuxPane(const std::string& dir, const std::string& command) {
+    static std::atomic<int> count{0};
+    server_ = "grhunt-e2e-" + std::to_string(getpid()) + "-t" + std::to_string(count++);
+    Shell(Tmux() + " new-session -d -x 80 -y 26 -c " + Quote(dir) + " " +
+          Quote("SHELL=/bin/sh " + command + "; echo CONSOLE_EXIT=$?; sleep 600"));
+  }
+  ~TmuxPane() { Kill(); }
+  TmuxPane(const TmuxPane&) = delete;
+  TmuxPane& operator=(const TmuxPane&) = delete;
+  std::string Screen() const { return Shell(Tmux() + " capture-pane -p -t 0"); }
+  std::string Row(int row) const {
+    std::istringstream in(Screen());
+    std::string line;
+    for (int r = 1; r <= row && std::getline(in, line); ++r)
+      if (r == row) return line;
+    return "";
+  }
+  bool WaitFor(const std::string& text, int timeoutMs = 5000) const {
+    for (int64_t end = NowMs() + timeoutMs; NowMs() < end; usleep(30000))
+      if (Screen().find(text) != std::string::npos) return true;
+    return false;
+  }
+  void Keys(const std::string& keys) const { Shell(Tmux() + " send-keys -t 0 " + keys); }
+  // The terminal closes, as when the sysop's window or SSH session goes.
+  void Kill() { Shell(Tmux() + " kill-server"); }
+
+ private:
+  std::string Tmux() const { return "tmux -L " + server_ + " -f /dev/null"; }
+  std::string server_;
+};
+
+}  // namespace grhunt::e2e
