@@ -16,6 +16,24 @@ namespace grhunt {
 
 class Session;
 
+// ---- Positioned drawing
+
+// A place on the screen, row before column as every routine here takes it. The constructor is
+// explicit so that a call names it (Pos{row, col}) and a colour cannot stand in its place.
+struct Pos {
+  constexpr explicit Pos(int16_t row, int16_t col) : row(row), col(col) {}
+  int16_t row;
+  int16_t col;
+};
+
+// A text's colours: foreground 0-15 (16-31 blink), background 0-7. Named at the call
+// (TextColor{fore, back}) for the same reason as Pos.
+struct TextColor {
+  constexpr explicit TextColor(int16_t fore, int16_t back) : fore(fore), back(back) {}
+  int16_t fore;
+  int16_t back;
+};
+
 // ---- Colour markup and rendering
 
 // The two pieces of the ANSI colour setting for (fore, back): ESC "[1;33;" and "44m".

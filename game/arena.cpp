@@ -63,11 +63,11 @@ int16_t RandomInt(Game& g, int n) {
 
 void DrawSprite(Game& g, int16_t x, int16_t y, int16_t kind, int16_t code) {
   const Sprite& sp = g.sprites[static_cast<size_t>(kind)];
-  PrintAt(g.output, sp.rows[0], sp.fore[0], sp.back[0], x, y);
-  PrintMarkupAt(g.output, sp.rows[1], sp.fore[1], sp.back[1], static_cast<int16_t>(x - 1),
-                static_cast<int16_t>(y + 1));
-  PrintMarkupAt(g.output, sp.rows[2], sp.fore[2], sp.back[2], static_cast<int16_t>(x - 1),
-                static_cast<int16_t>(y + 2));
+  PrintAt(g.output, sp.rows[0], TextColor{sp.fore[0], sp.back[0]}, Pos{y, x});
+  PrintMarkupAt(g.output, sp.rows[1], TextColor{sp.fore[1], sp.back[1]},
+                Pos{static_cast<int16_t>(y + 1), static_cast<int16_t>(x - 1)});
+  PrintMarkupAt(g.output, sp.rows[2], TextColor{sp.fore[2], sp.back[2]},
+                Pos{static_cast<int16_t>(y + 2), static_cast<int16_t>(x - 1)});
   FillFootprint(g.grid, x, y, code);
 }
 
@@ -228,18 +228,18 @@ void PlaceRobots(Game& g) {
 }
 
 void DrawArenaContents(Game& g) {
-  PrintAt(g.output, "EXIT", 12, 7, 28, 2);
+  PrintAt(g.output, "EXIT", TextColor{12, 7}, Pos{2, 28});
   for (int16_t y = 1; y <= 21; ++y) {
     for (int16_t x = 1; x <= 59; ++x) {
       switch (g.grid.At(x, y)) {
         case CellWall:
-          PrintAt(g.output, "\xB1", g.state.WallColor, 0, x, y);
+          PrintAt(g.output, "\xB1", TextColor{g.state.WallColor, 0}, Pos{y, x});
           break;
         case CellCrate:
-          PrintAt(g.output, "\x7F", 2, 0, x, y);
+          PrintAt(g.output, "\x7F", TextColor{2, 0}, Pos{y, x});
           break;
         case CellWreck:
-          PrintAt(g.output, "\xEB", 8, 0, x, y);
+          PrintAt(g.output, "\xEB", TextColor{8, 0}, Pos{y, x});
           break;
         default:
           break;

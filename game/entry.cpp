@@ -73,8 +73,8 @@ Screen StartUp(Game& g) {
 
   if (!s.caller.AnsiEnabled) {
     ClearScreen(s, 0);
-    PrintAt(s, "Gearhunt requires ANSI.SYS compatibility!", 15, 0, 30, 5);
-    PrintAt(s, "Returning you to the BBS", 15, 0, 30, 6);
+    PrintAt(s, "Gearhunt requires ANSI.SYS compatibility!", TextColor{15, 0}, Pos{5, 30});
+    PrintAt(s, "Returning you to the BBS", TextColor{15, 0}, Pos{6, 30});
     DelaySeconds(s, 3);
     DoorExit(s, "Y");
   }
@@ -82,8 +82,10 @@ Screen StartUp(Game& g) {
   // Colour stays on for the whole run; the caller's own setting goes back into the drop file.
   g.SavedColorFlag = s.caller.ColorEnabled;
   if (!s.caller.ColorEnabled) {
-    PrintAt(s, "You will need to be in Color Mode to play Gearhunt.", 15, 0, 30, 10);
-    PrintAt(s, "Type Y to switch to Color or N to return to the BBS [Y/n] > ", 15, 0, 30, 11);
+    PrintAt(s, "You will need to be in Color Mode to play Gearhunt.", TextColor{15, 0},
+            Pos{10, 30});
+    PrintAt(s, "Type Y to switch to Color or N to return to the BBS [Y/n] > ", TextColor{15, 0},
+            Pos{11, 30});
     if (ReadKey(g, 60, KeyEnd::OneKey) == "N") DoorExit(s, "Y");
     s.caller.ColorEnabled = true;
   }
@@ -161,9 +163,12 @@ Screen RunScreen(Game& g, Screen screen) {
 Screen MissingFilesScreen(Game& g) {
   Session& s = g.s;
   ClearScreen(s, 0);
-  PrintAt(s, "All files required to run Gearhunt 1.0 are not present.  Please", 15, 0, 8, 10);
-  PrintAt(s, "re-install Gearhunt from its distribution archive, or call our", 15, 0, 8, 11);
-  PrintAt(s, "support BBS to obtain an unaltered copy of the archive.            ", 15, 0, 8, 12);
+  PrintAt(s, "All files required to run Gearhunt 1.0 are not present.  Please", TextColor{15, 0},
+          Pos{10, 8});
+  PrintAt(s, "re-install Gearhunt from its distribution archive, or call our", TextColor{15, 0},
+          Pos{11, 8});
+  PrintAt(s, "support BBS to obtain an unaltered copy of the archive.            ",
+          TextColor{15, 0}, Pos{12, 8});
   PressEnter(s);
   return Screen::Exit;
 }

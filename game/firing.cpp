@@ -41,12 +41,12 @@ void Fire(Game& g) {
   GameState& st = g.state;
   if (st.Ammo <= 0) return;
   Display(s, "Ammo:", {.fore = 14, .back = 1, .blink = 1, .row = 11, .col = 63});
-  PrintAt(s, "     8     ", 12, 1, 65, 14);
-  PrintAt(s, "     2     ", 12, 1, 65, 18);
+  PrintAt(s, "     8     ", TextColor{12, 1}, Pos{14, 65});
+  PrintAt(s, "     2     ", TextColor{12, 1}, Pos{18, 65});
   std::string answer = ReadKey(g, 6, KeyEnd::OneKey);
-  PrintAt(s, "Ammo:", 14, 1, 63, 11);
-  PrintAt(s, "7    8    9", 12, 1, 65, 14);
-  PrintAt(s, "1    2    3", 12, 1, 65, 18);
+  PrintAt(s, "Ammo:", TextColor{14, 1}, Pos{11, 63});
+  PrintAt(s, "7    8    9", TextColor{12, 1}, Pos{14, 65});
+  PrintAt(s, "1    2    3", TextColor{12, 1}, Pos{18, 65});
   int key = KeyDigit(answer);
   if (key == 0) return;
   if (key == 8) ShootBolt(g, Bolt::Up);
@@ -63,7 +63,7 @@ void ShootBolt(Game& g, Bolt direction) {
   const BoltPath path = PathOf(direction, st.PlayerX, st.PlayerY);
   int drawn = 0;
   for (int16_t x = path.x, y = path.y; InFlight(x, y);) {
-    PrintAt(s, path.glyph, 5, 0, x, y);
+    PrintAt(s, path.glyph, TextColor{5, 0}, Pos{y, x});
     ++drawn;
     int16_t nx = static_cast<int16_t>(x + path.dx), ny = static_cast<int16_t>(y + path.dy);
     int16_t code = g.grid.At(nx, ny);
@@ -75,22 +75,23 @@ void ShootBolt(Game& g, Bolt direction) {
     if (code == CellCrate) {
       st.CrateAmount = 0;
       g.grid.Set(st.CrateX, st.CrateY, CellEmpty);
-      PrintAt(s, " ", 0, 0, st.CrateX, st.CrateY);
+      PrintAt(s, " ", TextColor{0, 0}, Pos{st.CrateY, st.CrateX});
     } else if (code == CellExit) {
       // The door keeps working; the mark only counts towards the trapped ending.
       st.ExitShot = 1;
-      PrintAt(s, "******", 12, 7, 27, 2);
+      PrintAt(s, "******", TextColor{12, 7}, Pos{2, 27});
     } else if (code == CellWreck) {
       g.grid.Set(nx, ny, CellEmpty);
-      PrintAt(s, " ", 0, 0, nx, ny);
+      PrintAt(s, " ", TextColor{0, 0}, Pos{ny, nx});
     } else if (code == CellRobot) {
       RobotHit(g, nx, ny);
     }
     break;
   }
   for (int k = 0; k < drawn; ++k)
-    PrintAt(s, " ", 0, 0, static_cast<int16_t>(path.x + k * path.dx),
-            static_cast<int16_t>(path.y + k * path.dy));
+    PrintAt(s, " ", TextColor{0, 0},
+            Pos{static_cast<int16_t>(path.y + k * path.dy),
+                static_cast<int16_t>(path.x + k * path.dx)});
 }
 
 void RobotHit(Game& g, int16_t x, int16_t y) {

@@ -8,14 +8,13 @@
 
 namespace grhunt {
 
-void PrintAt(OutputContext& s, std::string_view text, int16_t fore, int16_t back, int16_t col,
-             int16_t row) {
-  Display(s, text, {.fore = fore, .back = back, .row = row, .col = col});
+void PrintAt(OutputContext& s, std::string_view text, TextColor color, Pos at) {
+  Display(s, text, {.fore = color.fore, .back = color.back, .row = at.row, .col = at.col});
 }
 
-void PrintMarkupAt(OutputContext& s, std::string_view text, int16_t fore, int16_t back, int16_t col,
-                   int16_t row) {
-  Display(s, text, {.fore = fore, .back = back, .row = row, .col = col, .markup = 1});
+void PrintMarkupAt(OutputContext& s, std::string_view text, TextColor color, Pos at) {
+  Display(s, text,
+          {.fore = color.fore, .back = color.back, .row = at.row, .col = at.col, .markup = 1});
 }
 
 std::string NumberText(int32_t value) {
@@ -43,32 +42,32 @@ void DrawGameScreen(Session& s, int16_t level, int32_t score, int16_t ammo, int1
             .borderBack = 1,
             .fillFore = 1,
             .fillBack = 1});
-  PrintAt(s, kCreditLine, 9, 0, 2, 23);
+  PrintAt(s, kCreditLine, TextColor{9, 0}, Pos{23, 2});
 
-  PrintAt(s, "Gearhunt", 14, 1, 65, 2);
-  PrintAt(s, "Version  1.1", 14, 1, 65, 3);
+  PrintAt(s, "Gearhunt", TextColor{14, 1}, Pos{2, 65});
+  PrintAt(s, "Version  1.1", TextColor{14, 1}, Pos{3, 65});
   DrawLine(
       s, {.row = 4, .col = 65, .length = 12, .direction = "H", .style = 1, .fore = 14, .back = 1});
 
-  PrintAt(s, "Level:", 14, 1, 63, 5);
-  PrintAt(s, NumberText(level), 14, 1, 70, 5);
-  PrintAt(s, "Score:", 14, 1, 63, 7);
-  PrintAt(s, NumberText(score), 14, 1, 70, 7);
-  PrintAt(s, "Time:", 14, 1, 63, 9);
-  PrintAt(s, NumberText(s.caller.MinutesLeft), 14, 1, 70, 9);
-  PrintAt(s, "Ammo:", 14, 1, 63, 11);
-  PrintAt(s, NumberText(ammo), 14, 1, 70, 11);
-  if (extraChance == 1) PrintAt(s, "\x01", 15, 1, 77, 11);
+  PrintAt(s, "Level:", TextColor{14, 1}, Pos{5, 63});
+  PrintAt(s, NumberText(level), TextColor{14, 1}, Pos{5, 70});
+  PrintAt(s, "Score:", TextColor{14, 1}, Pos{7, 63});
+  PrintAt(s, NumberText(score), TextColor{14, 1}, Pos{7, 70});
+  PrintAt(s, "Time:", TextColor{14, 1}, Pos{9, 63});
+  PrintAt(s, NumberText(s.caller.MinutesLeft), TextColor{14, 1}, Pos{9, 70});
+  PrintAt(s, "Ammo:", TextColor{14, 1}, Pos{11, 63});
+  PrintAt(s, NumberText(ammo), TextColor{14, 1}, Pos{11, 70});
+  if (extraChance == 1) PrintAt(s, "\x01", TextColor{15, 1}, Pos{11, 77});
 
-  PrintAt(s, "7    8    9", 12, 1, 65, 14);
-  PrintAt(s, "\\  \x18  /", 11, 1, 67, 15);
-  PrintMarkupAt(s, "4 @\xC4 YOU \xC4@ 6", 12, 1, 65, 16);
-  PrintAt(s, "/  \x19  \\", 11, 1, 67, 17);
-  PrintAt(s, "1    2    3", 12, 1, 65, 18);
+  PrintAt(s, "7    8    9", TextColor{12, 1}, Pos{14, 65});
+  PrintAt(s, "\\  \x18  /", TextColor{11, 1}, Pos{15, 67});
+  PrintMarkupAt(s, "4 @\xC4 YOU \xC4@ 6", TextColor{12, 1}, Pos{16, 65});
+  PrintAt(s, "/  \x19  \\", TextColor{11, 1}, Pos{17, 67});
+  PrintAt(s, "1    2    3", TextColor{12, 1}, Pos{18, 65});
 
-  PrintMarkupAt(s, "^F^=Fire!  ^Q^=Quit", 15, 1, 63, 19);
-  PrintMarkupAt(s, "^R^=Redraw Screen", 15, 1, 63, 20);
-  PrintMarkupAt(s, "^I^= Instructions", 15, 1, 63, 21);
+  PrintMarkupAt(s, "^F^=Fire!  ^Q^=Quit", TextColor{15, 1}, Pos{19, 63});
+  PrintMarkupAt(s, "^R^=Redraw Screen", TextColor{15, 1}, Pos{20, 63});
+  PrintMarkupAt(s, "^I^= Instructions", TextColor{15, 1}, Pos{21, 63});
 }
 
 void ClearArena(OutputContext& s, int16_t shadow) {

@@ -38,9 +38,9 @@ void OneChanceScreen(Game& g) {
   GameState& st = g.state;
   Display(s, " ", {.back = 1, .row = 11, .col = 77});
   ClearArena(s);
-  PrintAt(s, "You have one chance left to escape the wrath of the", 13, 0, 4, 6);
-  PrintAt(s, "steel daemons infesting this maze...    Be careful!", 13, 0, 4, 7);
-  PrintMarkupAt(s, "Press <^SPACE^>", 15, 0, 25, 20);
+  PrintAt(s, "You have one chance left to escape the wrath of the", TextColor{13, 0}, Pos{6, 4});
+  PrintAt(s, "steel daemons infesting this maze...    Be careful!", TextColor{13, 0}, Pos{7, 4});
+  PrintMarkupAt(s, "Press <^SPACE^>", TextColor{15, 0}, Pos{20, 25});
   FlushKeys(s, 0);
   ReadKey(g, 45, KeyEnd::OneKey);
   // The level change that follows adds the level and the wall colour back.
@@ -53,8 +53,8 @@ void OneChanceScreen(Game& g) {
 Screen GameOverScreen(Game& g) {
   Session& s = g.s;
   ClearArena(s);
-  PrintAt(s, "- G  A  M  E         O  V  E  R -", 12, 0, 14, 12);
-  PrintMarkupAt(s, "Would you like to play again? (^Y/N^)?", 15, 0, 13, 20);
+  PrintAt(s, "- G  A  M  E         O  V  E  R -", TextColor{12, 0}, Pos{12, 14});
+  PrintMarkupAt(s, "Would you like to play again? (^Y/N^)?", TextColor{15, 0}, Pos{20, 13});
   FlushKeys(s, 0);
   std::string answer;
   do answer = ReadKey(g, 60, KeyEnd::OneKey);
@@ -76,8 +76,8 @@ Screen TrappedEnding(Game& g) {
       "you slump against the wall,  exhausted. ",
   };
   int16_t row = 3;
-  for (std::string_view line : kStory) PrintAt(s, line, 12, 0, 4, row++);
-  PrintMarkupAt(s, "Press ^<ENTER>^ to continue...", 15, 0, 17, 21);
+  for (std::string_view line : kStory) PrintAt(s, line, TextColor{12, 0}, Pos{row++, 4});
+  PrintMarkupAt(s, "Press ^<ENTER>^ to continue...", TextColor{15, 0}, Pos{21, 17});
   FlushKeys(s, 0);
   while (!ReadKey(g, 60, KeyEnd::Enter).empty()) {
   }

@@ -27,13 +27,13 @@ Screen MainMenu(Game& g) {
     st.Ammo = 0;
     st.ExtraChance = 0;
     DrawGameScreen(s, st.Level, st.Score, st.Ammo, st.ExtraChance);
-    PrintMarkupAt(s, "^I^= Instructions", 15, 1, 63, 21);
-    PrintMarkupAt(s, "Welcome to ~GEARHUNT~  ", 14, 0, 20, 7);
+    PrintMarkupAt(s, "^I^= Instructions", TextColor{15, 1}, Pos{21, 63});
+    PrintMarkupAt(s, "Welcome to ~GEARHUNT~  ", TextColor{14, 0}, Pos{7, 20});
     DrawLine(s, {.row = 8, .col = 20, .length = 23, .direction = "H", .style = 2});
-    PrintMarkupAt(s, "^[S]^ tart your game", 16, 0, 22, 10);
-    PrintMarkupAt(s, "^[I]^ nstructions", 16, 0, 22, 11);
-    PrintMarkupAt(s, "^[H]^ igh Scores", 16, 0, 22, 12);
-    PrintMarkupAt(s, "^[Q]^ uit now ", 16, 0, 22, 13);
+    PrintMarkupAt(s, "^[S]^ tart your game", TextColor{16, 0}, Pos{10, 22});
+    PrintMarkupAt(s, "^[I]^ nstructions", TextColor{16, 0}, Pos{11, 22});
+    PrintMarkupAt(s, "^[H]^ igh Scores", TextColor{16, 0}, Pos{12, 22});
+    PrintMarkupAt(s, "^[Q]^ uit now ", TextColor{16, 0}, Pos{13, 22});
     FlushKeys(s, 0);
     for (bool redraw = false; !redraw;) {
       std::string answer = ReadKey(g, 300, KeyEnd::OneKey, 1, 1);
@@ -65,10 +65,10 @@ void ShowInstructions(Game& g) {
   do {
     for (int16_t slot = 1; slot <= kPageLines; ++slot) {
       int16_t row = static_cast<int16_t>(slot + 1);
-      PrintAt(s, blank, 0, 0, 4, row);
-      if (next < lines.size()) PrintMarkupAt(s, lines[next++], 15, 0, 4, row);
+      PrintAt(s, blank, TextColor{0, 0}, Pos{row, 4});
+      if (next < lines.size()) PrintMarkupAt(s, lines[next++], TextColor{15, 0}, Pos{row, 4});
     }
-    PrintMarkupAt(s, "Press <^ENTER^>", 15, 0, 25, 21);
+    PrintMarkupAt(s, "Press <^ENTER^>", TextColor{15, 0}, Pos{21, 25});
     ReadKey(g, 60, KeyEnd::Enter);
   } while (next < lines.size());
 }
@@ -81,8 +81,8 @@ void ExitGame(Game& g) {
   ShowTopTen(s, "N");
   ClearScreen(s, 0);
   PrintMarkupAt(
-      s, "This software proudly written in the freedom of the ^United^ }States of} @America@", 14,
-      0, 3, 10);
+      s, "This software proudly written in the freedom of the ^United^ }States of} @America@",
+      TextColor{14, 0}, Pos{10, 3});
   DelaySeconds(s, 2);
   ClearScreen(s, 0);
   s.caller.ColorEnabled = g.SavedColorFlag;

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "display/display.h"
 #include "game/model.h"
 
 namespace grhunt {
@@ -107,11 +108,8 @@ Screen TrappedEnding(Game& g);
 
 // ---- Game screen and print routines (game_screen.cpp)
 
-// Note the order: the column before the row.
-void PrintAt(OutputContext& s, std::string_view text, int16_t fore, int16_t back, int16_t col,
-             int16_t row);
-void PrintMarkupAt(OutputContext& s, std::string_view text, int16_t fore, int16_t back, int16_t col,
-                   int16_t row);
+void PrintAt(OutputContext& s, std::string_view text, TextColor color, Pos at);
+void PrintMarkupAt(OutputContext& s, std::string_view text, TextColor color, Pos at);
 // A panel figure: a leading blank when not negative, else the minus sign.
 std::string NumberText(int32_t value);
 void DrawGameScreen(Session& s, int16_t level, int32_t score, int16_t ammo, int16_t extraChance);

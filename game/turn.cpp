@@ -105,14 +105,14 @@ Target CheckPlayerTarget(Game& g, int16_t x, int16_t y) {
 std::optional<Screen> EndOfTurn(Game& g) {
   Session& s = g.s;
   GameState& st = g.state;
-  PrintAt(s, "     ", 14, 1, 70, 7);
-  PrintAt(s, NumberText(st.Score), 14, 1, 70, 7);
-  PrintAt(s, "      ", 14, 1, 70, 9);
-  PrintAt(s, NumberText(s.caller.MinutesLeft), 14, 1, 70, 9);
-  PrintAt(s, "      ", 14, 1, 70, 11);
-  PrintAt(s, NumberText(st.Ammo), 14, 1, 70, 11);
+  PrintAt(s, "     ", TextColor{14, 1}, Pos{7, 70});
+  PrintAt(s, NumberText(st.Score), TextColor{14, 1}, Pos{7, 70});
+  PrintAt(s, "      ", TextColor{14, 1}, Pos{9, 70});
+  PrintAt(s, NumberText(s.caller.MinutesLeft), TextColor{14, 1}, Pos{9, 70});
+  PrintAt(s, "      ", TextColor{14, 1}, Pos{11, 70});
+  PrintAt(s, NumberText(st.Ammo), TextColor{14, 1}, Pos{11, 70});
   if (s.caller.MinutesLeft <= 0) {
-    PrintAt(s, "Time is Out!", 14, 0, 63, 11);
+    PrintAt(s, "Time is Out!", TextColor{14, 0}, Pos{11, 63});
     return Screen::Exit;
   }
   if (st.RobotsLeft == 0 && st.ExitShot == 1) return Screen::Trapped;
@@ -120,7 +120,7 @@ std::optional<Screen> EndOfTurn(Game& g) {
 }
 
 void TimeIsOut(Game& g) {
-  PrintAt(g.s, "Time is Out!", 14, 0, 63, 11);
+  PrintAt(g.s, "Time is Out!", TextColor{14, 0}, Pos{11, 63});
   AddTopTenScore(g.s, g.state.Score);
 }
 
@@ -128,7 +128,8 @@ Screen QuitQuestion(Game& g) {
   Session& s = g.s;
   GameState& st = g.state;
   ClearArena(s);
-  PrintMarkupAt(s, "Are you quitting this level (^L^) or this game (^G^)?", 15, 0, 7, 12);
+  PrintMarkupAt(s, "Are you quitting this level (^L^) or this game (^G^)?", TextColor{15, 0},
+                Pos{12, 7});
   FlushKeys(s, 0);
   std::string answer;
   do answer = ReadKey(g, 60, KeyEnd::OneKey);

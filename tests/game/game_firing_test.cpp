@@ -89,7 +89,7 @@ TEST_F(FiringTest, ABoltThatReachesTheFrameLeavesNoMark) {
 TEST_F(FiringTest, ACrateShotAwayIsLost) {
   PutPlayer(30, 12);
   PutCrate(30, 5, 20);
-  PrintAt(s, "\x7F", 2, 0, 30, 5);
+  PrintAt(s, "\x7F", TextColor{2, 0}, Pos{5, 30});
   ShootBolt(g, Bolt::Up);
   EXPECT_EQ(st.CrateAmount, 0);
   EXPECT_EQ(g.grid.At(30, 5), CellEmpty);

@@ -75,7 +75,7 @@ TEST_F(LevelsTest, CaughtWithTheExtraChanceReplaysTheLevelThenGameOver) {
   st.WallColor = 12;
   st.Ammo = 12;
   st.Score = 300;
-  PrintAt(s, "\x01", 15, 1, 77, 11);
+  PrintAt(s, "\x01", TextColor{15, 1}, Pos{11, 77});
   TypeIn(" ", 2000);
   EXPECT_EQ(Caught(g), Screen::LevelChange);
   EXPECT_EQ(ScreenText(4, 6, 26), "You have one chance left t");

@@ -62,7 +62,7 @@ class GameTest : public ::testing::Test {
     for (int x = 28; x <= 31; ++x) g.grid.Set(x, 2, CellExit);
     g.grid.Set(27, 2, CellWall);
     g.grid.Set(32, 2, CellWall);
-    PrintAt(s, "EXIT", 12, 7, 28, 2);
+    PrintAt(s, "EXIT", TextColor{12, 7}, Pos{2, 28});
   }
   int CountCells(int16_t code) const {
     int n = 0;
