@@ -18,7 +18,8 @@ command -v run-clang-tidy >/dev/null || {
 
 dirs='(app|game|scores|door|dropfile|display|session|platform)'
 config='{Checks: "-*,bugprone-easily-swappable-parameters",
-  CheckOptions: [{key: bugprone-easily-swappable-parameters.MinimumLength, value: 3}]}'
+  CheckOptions: [{key: bugprone-easily-swappable-parameters.MinimumLength, value: 3},
+    {key: bugprone-easily-swappable-parameters.SuppressParametersUsedTogether, value: false}]}'
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 # The build's flags are GCC's; clang does not know some of them.
