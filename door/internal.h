@@ -20,6 +20,9 @@ void OpenCallerPort(Session& s);
 // an exit from inside the chat (a hang-up, the sysop's F8).
 void EndChat(Session& s);
 
+// Drops the keys the caller has sent so far, a key sequence cut in two included.
+void DiscardCallerKeys(Session& s);
+
 // Seconds-of-day difference later - earlier, one day added when it comes out negative.
 int32_t SecondsSince(int32_t earlier, int32_t later);
 
