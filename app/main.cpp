@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -285,6 +286,9 @@ int main(int argc, char** argv) {
     session.options.offerConsoles = !check && !console.HasTerminal();
     for (auto& [letter, dir] : parsed.drives) session.paths.MapDrive(letter, dir);
     session.door.CommandLine = parsed.commandLine;
+    // End-to-end tests replay a game: the same seed gives the same layouts.
+    if (const char* seed = std::getenv("GRHUNT_TEST_SEED"))
+      session.test.fixedSeed = static_cast<uint32_t>(std::strtoul(seed, nullptr, 10));
     try {
       if (check) {
         grhunt::ReadCommandLineAndConfiguration(session);
