@@ -70,6 +70,11 @@ constexpr const char* kUsage =
     "anywhere, even inside a path, plays a local game: no configuration or drop\n"
     "file is read and nothing is written back.\n"
     "\n"
+    "Keys in the game: the digits move as on the numeric keypad (8 up, 2 down,\n"
+    "4 left, 6 right, 7 9 1 3 diagonally, 5 stays); the arrow keys and the\n"
+    "keypad's Home, PgUp, End and PgDn move the same way. F and a direction\n"
+    "fires, R redraws the screen, I shows the instructions, Q quits.\n"
+    "\n"
     "The configuration file, one item a line:\n";
 
 // The drop-file kinds come from the door's own table; the rest of the text follows them.
