@@ -108,12 +108,13 @@ CallerKey ReadSequence(Session& s, int introducer) {
     bool first = true;
     size_t length = 0;
     while (b >= 0x20 && b <= 0x3F && ++length < kMaxSequenceLength) {
-      if (b >= '0' && b <= '9' && first) number = std::max(number, 0) * 10 + (b - '0');
+      if (b >= '0' && b <= '9' && first)
+        number = std::min(std::max(number, 0) * 10 + (b - '0'), 99999);
       if (b == ';') first = false;
       b = NextByteWithin(s, kEscapeWaitMs);
     }
   }
-  LookUpSequence(key, static_cast<char>(introducer), std::min(number, 9999), b);
+  LookUpSequence(key, static_cast<char>(introducer), number, b);
   return key;
 }
 

@@ -216,7 +216,8 @@ TEST_F(DirectionReadTest, KeySequenceArrivingAByteAtATime) {
 }
 
 TEST_F(DirectionReadTest, KeysThatGiveNoDirectionTypeNothing) {
-  for (std::string_view bytes : {"\x1b", "\x1b[2~", "\x1b[Z", "\x1bOP", "\x1b[", "\x1bO"}) {
+  for (std::string_view bytes :
+       {"\x1b", "\x1b[2~", "\x1b[Z", "\x1bOP", "\x1b[", "\x1bO", "\x1b[999999999999995~"}) {
     SCOPED_TRACE(::testing::PrintToString(std::string(bytes)));
     int64_t at = Now() + Sec(1);
     line.Type(bytes, at);
