@@ -53,6 +53,9 @@ struct InputLineOptions {
   int16_t promptRow = 0;  // 0 = the tracked row or column
   int16_t promptCol = 0;
   int16_t echo = 0;  // 1: typed characters are shown
+  // The game's move and aim reads: the arrows and the keypad keys, from the caller's terminal or
+  // the local keyboard, read as the keypad digit of their direction.
+  bool directionDigits = false;
 };
 
 // Returns the text read (also left in s.door.InputText, the door-wide result).

@@ -43,7 +43,7 @@ void Fire(Game& g) {
   Display(s, "Ammo:", {.fore = 14, .back = 1, .blink = 1, .row = 11, .col = 63});
   PrintAt(s, "     8     ", 12, 1, 65, 14);
   PrintAt(s, "     2     ", 12, 1, 65, 18);
-  std::string answer = ReadKey(g, 6, KeyEnd::OneKey);
+  std::string answer = ReadDirectionKey(g, 6);
   PrintAt(s, "Ammo:", 14, 1, 63, 11);
   PrintAt(s, "7    8    9", 12, 1, 65, 14);
   PrintAt(s, "1    2    3", 12, 1, 65, 18);

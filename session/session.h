@@ -34,8 +34,9 @@ class Random {
   std::mt19937 engine_{1};
 };
 
-// What tests, benchmarks and fuzzers put in place of the real thing. The door never sets any of
-// it; left empty, every run behaves as the door's own. The process's own seams (the hang-up
+// What tests, benchmarks and fuzzers put in place of the real thing. The door sets none of it
+// but the seed, from GRHUNT_TEST_SEED in its environment for end-to-end tests; left empty, every
+// run behaves as the door's own. The process's own seams (the hang-up
 // flag) are in platform/test_seams.h.
 struct TestSeams {
   // The seed every new game takes instead of one from the time of day.
