@@ -220,10 +220,7 @@ void ReadInput(Session& s, const InputLineOptions& read) {
       if (s.port->PortCarrierLost()) CarrierLost(s);
       remote = ReadCallerKey(s);
       s.CheckCarrierEvent();
-      if (s.door.FossilMode && remote.byte == '*')
-        remote.byte = 0;
-      else if (remote.byte != 0)
-        s.door.LastKeyCode = remote.byte;
+      if (s.door.FossilMode && remote.byte == '*') remote.byte = 0;
     }
     uint16_t localKey = s.console.ReadKey();
     int localChar = localKey < 256 ? localKey : 0;
@@ -267,7 +264,6 @@ void ReadInput(Session& s, const InputLineOptions& read) {
 
     if (localKey != 0) {
       s.door.LastKeyTime = now;
-      s.door.LastKeyCode = static_cast<int16_t>(localKey);
       if (SysopKey(s, localKey)) {
         if (text == "\x1b") return;  // the sysop ended the chat
         EndNormally(s, call);

@@ -48,7 +48,6 @@ struct DoorState {
   int16_t IrqNumber = 0;
   bool ArrowKeyWords = false;
   int32_t LastKeyTime = 0;
-  int16_t LastKeyCode = 0;
   std::string InputText;
   bool NoNewlineOnce = false;
   bool CarrierTrap = false;
