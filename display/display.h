@@ -110,9 +110,4 @@ void LocalBackspace(OutputContext& s, int16_t& row, int16_t& col);
 void BigText(OutputContext& s, std::string_view text, std::string_view fill, int16_t row,
              int16_t col, int16_t attr);
 
-// Clock helpers every layer uses.
-int32_t SecondsOfDay(Session& s);
-int16_t MinuteOfDay(Session& s);
-std::string ClockHHMM(Session& s);  // "hh:mm"
-
 }  // namespace grhunt

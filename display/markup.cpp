@@ -4,6 +4,7 @@
 
 #include "display/color_setting.h"
 #include "display/display.h"
+#include "platform/text.h"
 
 namespace grhunt {
 
@@ -39,11 +40,10 @@ bool IsPrefix(char ch) {
 }
 
 void ApplyCase(std::string& text, int16_t caseMode) {
-  if (caseMode != 1 && caseMode != -1) return;
-  for (char& c : text) {
-    if (caseMode == 1 && c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    if (caseMode == -1 && c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  }
+  if (caseMode == 1) text = Upper(text);
+  if (caseMode == -1)
+    for (char& c : text)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
 }
 
 // Prefixed codes leave the plain copy with their prefix: "%*}" and "*%}" first, then "*}" and
