@@ -248,9 +248,7 @@ void WordWrap(Session& s, InputCall& call, int16_t echoFore, int16_t echoBack) {
     call.wrapped.back() += head;
   call.wrappedLength += head.size();
   s.CursorCol = static_cast<int16_t>(std::max<int32_t>(1, s.CursorCol - int32_t(word.size())));
-  s.RawTextOnce = true;
   Display(s, std::string(word.size(), ' '), {.fore = echoFore, .back = echoBack, .newline = 1});
-  s.RawTextOnce = true;
   Display(s, word, {.fore = echoFore, .back = echoBack});
   text = word;
 }
@@ -294,10 +292,7 @@ void ReadInput(Session& s, const InputLineOptions& read) {
         remote.byte = remote.digit;
         remote.arrow = nullptr;
       }
-      if (s.door.FossilMode && remote.byte == '*')
-        remote.byte = 0;
-      else if (remote.byte != 0)
-        s.door.LastKeyCode = remote.byte;
+      if (s.door.FossilMode && remote.byte == '*') remote.byte = 0;
     }
     uint16_t localKey = s.console.ReadKey();
     if (read.directionDigits) localKey = LocalDirectionKey(s, localKey);
@@ -323,14 +318,13 @@ void ReadInput(Session& s, const InputLineOptions& read) {
 
     if (Printable(localChar) || Printable(remote.byte)) {
       s.door.LastKeyTime = now;
-      s.RawTextOnce = true;
       if (read.maxLen > 0 && read.autoReturn == 0 && call.Total(text) >= size_t(read.maxLen)) {
         Display(s, "", {.beep = 1});
       } else {
         char c = static_cast<char>(Printable(localChar) ? localChar : remote.byte);
+        // Echoes (here and in the wrap) leave markup off: a typed colour code is text.
         if (read.echo == 1)
           Display(s, std::string_view(&c, 1), {.fore = read.echoFore, .back = read.echoBack});
-        s.RawTextOnce = false;
         text += c;
         WordWrap(s, call, read.echoFore, read.echoBack);
         if (read.maxLen > 0 && read.autoReturn == 1 && call.Total(text) >= size_t(read.maxLen)) {
@@ -342,7 +336,6 @@ void ReadInput(Session& s, const InputLineOptions& read) {
 
     if (localKey != 0) {
       s.door.LastKeyTime = now;
-      s.door.LastKeyCode = static_cast<int16_t>(localKey);
       if (SysopKey(s, localKey)) {
         if (text == "\x1b") return;  // the sysop ended the chat
         EndNormally(s, call);

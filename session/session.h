@@ -117,4 +117,15 @@ class Session : public OutputContext {
   bool opensLineFromRecord_ = false;
 };
 
+// The clock helpers of every layer, on the session's clock.
+inline int32_t SecondsOfDay(Session& s) {
+  return SecondsOfDay(s.clock.Local());
+}
+inline int16_t MinuteOfDay(Session& s) {
+  return MinuteOfDay(s.clock.Local());
+}
+inline std::string ClockHHMM(Session& s) {
+  return ClockHHMM(s.clock.Local());
+}
+
 }  // namespace grhunt

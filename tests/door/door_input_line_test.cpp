@@ -104,6 +104,18 @@ TEST_F(InputLineTest, WordWrapMovesTheLastWordAndKeepsTheText) {
   EXPECT_EQ(p.ScreenRow(2).substr(0, 4), "hunt");
 }
 
+// The colour codes are the caller's text: typed, they show as typed, also in a word that wraps.
+TEST_F(InputLineTest, TypedMarkupCodesShowAsTyped) {
+  const std::string typed = "%}x} ^y^ " + std::string(66, 'a') + " ^wrap^";
+  line.Type(typed + "\r");
+  ReadLine();
+  EXPECT_EQ(Text(), typed);
+  EXPECT_EQ(p.ScreenRow(1).substr(0, 9), "%}x} ^y^ ");
+  EXPECT_EQ(p.ScreenRow(2).substr(0, 6), "^wrap^");
+  for (const char* markupColour : {"[1;31;", "[1;37;", "[5;"})
+    EXPECT_FALSE(SentHas(markupColour)) << markupColour;
+}
+
 TEST_F(InputLineTest, BackspaceReturnsToTheWrappedLine) {
   std::string first(77, 'a');
   first += " bc";  // wraps: "bc" moves to row 2
