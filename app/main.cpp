@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -72,6 +73,11 @@ constexpr const char* kUsage =
     "a word of its own, plays a local game: no configuration or drop file is read\n"
     "and nothing is written back (inside a path, as in /usr/local, it is part of\n"
     "the path).\n"
+    "\n"
+    "Keys in the game: the digits move as on the numeric keypad (8 up, 2 down,\n"
+    "4 left, 6 right, 7 9 1 3 diagonally, 5 stays); the arrow keys and the\n"
+    "keypad's Home, PgUp, End and PgDn move the same way. F and a direction\n"
+    "fires, R redraws the screen, I shows the instructions, Q quits.\n"
     "\n"
     "The configuration file, one item a line:\n";
 
@@ -289,6 +295,9 @@ int main(int argc, char** argv) {
     session.options.offerConsoles = !check;
     for (auto& [letter, dir] : parsed.drives) session.paths.MapDrive(letter, dir);
     session.door.CommandLine = parsed.commandLine;
+    // End-to-end tests replay a game: the same seed gives the same layouts.
+    if (const char* seed = std::getenv("GRHUNT_TEST_SEED"))
+      session.test.fixedSeed = static_cast<uint32_t>(std::strtoul(seed, nullptr, 10));
     try {
       if (check) {
         grhunt::ReadCommandLineAndConfiguration(session);

@@ -125,14 +125,7 @@ void DosVersion(int16_t& major, int16_t& minor);
 void FlushLocalKeys(OutputContext& s);
 void ScrSave(const OutputContext& s, std::array<uint16_t, 2000>& cells, int16_t page, int16_t fast);
 void LocalBackspace(OutputContext& s, int16_t& row, int16_t& col);
-void MakeAttr(int16_t fore, int16_t back, int16_t& attr);
-void SplitAttr(int16_t& fore, int16_t& back, int16_t attr);
 void BigText(OutputContext& s, std::string_view text, std::string_view fill, int16_t row,
              int16_t col, int16_t attr);
-
-// Clock helpers every layer uses.
-int32_t SecondsOfDay(Session& s);
-int16_t MinuteOfDay(Session& s);
-std::string ClockHHMM(Session& s);  // "hh:mm"
 
 }  // namespace grhunt

@@ -4,6 +4,7 @@
 
 #include "display/color_setting.h"
 #include "display/display.h"
+#include "platform/text.h"
 
 namespace grhunt {
 
@@ -39,11 +40,10 @@ bool IsPrefix(char ch) {
 }
 
 void ApplyCase(std::string& text, int16_t caseMode) {
-  if (caseMode != 1 && caseMode != -1) return;
-  for (char& c : text) {
-    if (caseMode == 1 && c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    if (caseMode == -1 && c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  }
+  if (caseMode == 1) text = Upper(text);
+  if (caseMode == -1)
+    for (char& c : text)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
 }
 
 // Prefixed codes leave the plain copy with their prefix: "%*}" and "*%}" first, then "*}" and
@@ -189,8 +189,7 @@ void Display(OutputContext& s, std::string& text, const DisplayOptions& how) {
   Copy coloured = Coloured(base, text);
   if (how.blink != 0) MakeBlink(coloured, how.fore);
   std::string plain = text;
-  if (how.markup != 0 && !s.RawTextOnce)
-    MarkupPass(s, coloured, plain, base, how.fore, how.back, how.blink != 0);
+  if (how.markup != 0) MarkupPass(s, coloured, plain, base, how.fore, how.back, how.blink != 0);
 
   s.CursorRow = std::clamp<int16_t>(s.CursorRow, 1, 23);
   s.CursorCol = std::clamp<int16_t>(s.CursorCol, 1, 80);
@@ -205,7 +204,6 @@ void Display(OutputContext& s, std::string& text, const DisplayOptions& how) {
       static_cast<int16_t>(std::min<size_t>(80, static_cast<size_t>(s.CursorCol) + plain.size()));
   if (how.newline != 0) NewLines(s, 1);
   s.console.SetColor(15, 0);
-  s.RawTextOnce = false;
 }
 
 void Display(OutputContext& s, std::string_view text, const DisplayOptions& how) {

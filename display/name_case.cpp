@@ -1,5 +1,6 @@
 // Proper case for callers' names, as the top-ten list shows them.
 #include "display/display.h"
+#include "platform/text.h"
 
 namespace grhunt {
 
@@ -8,16 +9,8 @@ namespace {
 bool IsLetter(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
-char Upper(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
-}
 char Lower(char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
-}
-
-bool EndsWith(const std::string& text, std::string_view tail) {
-  return text.size() >= tail.size() &&
-         text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 }  // namespace
@@ -36,7 +29,7 @@ void ProperCase(std::string& text) {
 
 void FixNameCase(std::string& name) {
   ProperCase(name);
-  const bool numeral = EndsWith(name, " Ii") || EndsWith(name, " Iii") || EndsWith(name, " Iv");
+  const bool numeral = name.ends_with(" Ii") || name.ends_with(" Iii") || name.ends_with(" Iv");
   // "Smith II" alone could be a surname: only a name of three words or more gets the numeral.
   const size_t first = name.find(' ');
   if (!numeral || name.find(' ', first + 1) == std::string::npos) return;

@@ -102,30 +102,4 @@ void LocalBackspace(OutputContext& s, int16_t& row, int16_t& col) {
   col = static_cast<int16_t>(c);
 }
 
-void MakeAttr(int16_t fore, int16_t back, int16_t& attr) {
-  attr = static_cast<int16_t>(((fore & 16) ? 128 : 0) + (back & 15) * 16 + (fore & 15));
-}
-
-void SplitAttr(int16_t& fore, int16_t& back, int16_t attr) {
-  fore = static_cast<int16_t>((attr & 15) + ((attr & 128) ? 16 : 0));
-  back = static_cast<int16_t>((attr >> 4) & 7);
-}
-
-int32_t SecondsOfDay(Session& s) {
-  const LocalTime t = s.clock.Local();
-  return t.hour * 3600 + t.minute * 60 + t.second;
-}
-
-int16_t MinuteOfDay(Session& s) {
-  const LocalTime t = s.clock.Local();
-  return static_cast<int16_t>(t.hour * 60 + t.minute);
-}
-
-std::string ClockHHMM(Session& s) {
-  const LocalTime t = s.clock.Local();
-  char buf[8];
-  std::snprintf(buf, sizeof buf, "%02d:%02d", t.hour % 100, t.minute % 100);
-  return buf;
-}
-
 }  // namespace grhunt

@@ -111,7 +111,7 @@ void DetectAnsi(Session& s) {
 }
 
 void FlushKeys(Session& s, int16_t which) {
-  if (which != 2) s.port->PortFlushInput();
+  if (which != 2) door_internal::DiscardCallerKeys(s);
   if (which != 1) FlushLocalKeys(s);
 }
 

@@ -53,6 +53,9 @@ struct InputLineOptions {
   int16_t promptRow = 0;  // 0 = the tracked row or column
   int16_t promptCol = 0;
   int16_t echo = 0;  // 1: typed characters are shown
+  // The game's move and aim reads: the arrows and the keypad keys, from the caller's terminal or
+  // the local keyboard, read as the keypad digit of their direction.
+  bool directionDigits = false;
 };
 
 // Returns the text read (also left in s.door.InputText, the door-wide result).
@@ -82,8 +85,8 @@ std::string_view ErrorMessage(int16_t code);
 // failed allocation, Device I/O Error (57) for a failed system call, 51 (an internal error,
 // "Undefined error" in the table) for anything else.
 int16_t ExceptionErrorCode(std::exception_ptr e);
-// Runs body with ErrorTrap armed: a RunTimeError from it, or any other std::exception, ends
-// the run through ErrorTrap.
+// Runs body with ErrorTrap armed: a RunTimeError from it, or any other std::exception (a
+// library's failure: out of memory, a system call), ends the run through ErrorTrap.
 template <class Body>
 void WithErrorTrap(Session& s, Body&& body) {
   try {

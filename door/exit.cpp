@@ -197,16 +197,12 @@ void DoorExit(Session& s, std::string_view how) {
     s.console.Write("\r\nReturning you to DOS\r\n");
   } else {
     if (Upper(how) == "Y") Farewell(s);
-    try {
+    WithErrorTrap(s, [&] {
       if (!WriteDropFile(s)) {
         AlertScreen(s, "Error writing System File!!");
         DelaySeconds(s, 4);
       }
-    } catch (const RunTimeError& e) {
-      ErrorTrap(s, e.location, e.code, e.detail);
-    } catch (const std::exception&) {
-      ErrorTrap(s, 0, ExceptionErrorCode(std::current_exception()));
-    }
+    });
   }
   ClosePort(s);
   throw ProgramEnd{0};

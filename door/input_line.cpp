@@ -1,5 +1,6 @@
 // InputLine, the one routine that reads the caller and the sysop, and the inactivity and time
 // checks it runs while it waits.
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <utility>
@@ -16,15 +17,20 @@ using namespace door_internal;
 namespace {
 
 constexpr size_t kMaxWrappedLines = 20;
-// How long a lone ESC waits for the rest of a terminal's key sequence.
-constexpr int64_t kEscapeWaitMs = 50;
+// How long an ESC waits for the rest of a terminal's key sequence, and each byte of it for the
+// next. A whole key leaves a terminal in one write and takes about 1 ms a byte at 9600 bps; a
+// lone ESC types nothing, so the margin costs nobody a key.
+constexpr int64_t kEscapeWaitMs = 100;
 constexpr size_t kMaxSequenceLength = 16;
+// A flush reads at most this many keys whole before it drops the rest unread.
+constexpr int kMaxFlushedKeys = 4096;
 
 // One key from the caller: a byte, or a terminal's escape sequence taken whole.
 struct CallerKey {
   bool came = false;            // something was read from the line
   uint8_t byte = 0;             // 0 when the key types nothing
   const char* arrow = nullptr;  // a cursor key's word
+  uint8_t digit = 0;            // a direction key's keypad digit ('1' to '9'), else 0
 };
 
 // The next byte within ms, or -1.
@@ -39,48 +45,97 @@ int NextByteWithin(Session& s, int64_t ms) {
   }
 }
 
-const char* CursorKeyWord(int final) {
-  switch (final) {
-    case 'A':
-      return "UP";
-    case 'B':
-      return "DOWN";
-    case 'C':
-      return "RIGHT";
-    case 'D':
-      return "LEFT";
-    default:
-      return nullptr;
+// The keys terminals send for the cursor keys and the keypad: ESC [ number final (CSI) and
+// ESC O final (SS3). A letter final matches whatever numbers come before it (the modifiers of
+// Shift or Ctrl); a "~" final matches its first number only.
+struct SequenceKey {
+  char introducer;
+  int number;  // -1: any
+  char final;
+  const char* arrow;
+  char digit;
+};
+constexpr SequenceKey kSequenceKeys[] = {
+    {'[', -1, 'A', "UP", '8'},
+    {'[', -1, 'B', "DOWN", '2'},
+    {'[', -1, 'C', "RIGHT", '6'},
+    {'[', -1, 'D', "LEFT", '4'},
+    {'O', -1, 'A', "UP", '8'},
+    {'O', -1, 'B', "DOWN", '2'},
+    {'O', -1, 'C', "RIGHT", '6'},
+    {'O', -1, 'D', "LEFT", '4'},
+    // The keypad with NumLock off: Home, End, PgUp, PgDn and the middle key.
+    {'[', -1, 'H', nullptr, '7'},
+    {'[', 1, '~', nullptr, '7'},
+    {'O', -1, 'H', nullptr, '7'},
+    {'[', -1, 'F', nullptr, '1'},
+    {'[', 4, '~', nullptr, '1'},
+    {'O', -1, 'F', nullptr, '1'},
+    {'[', 5, '~', nullptr, '9'},
+    {'[', 6, '~', nullptr, '3'},
+    {'[', -1, 'E', nullptr, '5'},
+    {'[', -1, 'G', nullptr, '5'},
+    {'O', -1, 'E', nullptr, '5'},
+    // The application keypad's digits.
+    {'O', -1, 'q', nullptr, '1'},
+    {'O', -1, 'r', nullptr, '2'},
+    {'O', -1, 's', nullptr, '3'},
+    {'O', -1, 't', nullptr, '4'},
+    {'O', -1, 'u', nullptr, '5'},
+    {'O', -1, 'v', nullptr, '6'},
+    {'O', -1, 'w', nullptr, '7'},
+    {'O', -1, 'x', nullptr, '8'},
+    {'O', -1, 'y', nullptr, '9'},
+};
+
+void LookUpSequence(CallerKey& key, char introducer, int number, int final) {
+  for (const SequenceKey& k : kSequenceKeys) {
+    if (k.introducer != introducer || k.final != final) continue;
+    if (k.number >= 0 && k.number != number) continue;
+    key.arrow = k.arrow;
+    key.digit = static_cast<uint8_t>(k.digit);
+    return;
   }
 }
 
-// ESC [ params final, or ESC O final: the caller's cursor keys and function keys.
+// After ESC [ or ESC O. Any other sequence is swallowed whole and types nothing.
 CallerKey ReadSequence(Session& s, int introducer) {
   CallerKey key;
   key.came = true;
   int b = NextByteWithin(s, kEscapeWaitMs);
+  int number = -1;
   if (introducer == '[') {
+    bool first = true;
     size_t length = 0;
-    while (b >= 0x20 && b <= 0x3F && ++length < kMaxSequenceLength)
+    while (b >= 0x20 && b <= 0x3F && ++length < kMaxSequenceLength) {
+      if (b >= '0' && b <= '9' && first)
+        number = std::min(std::max(number, 0) * 10 + (b - '0'), 99999);
+      if (b == ';') first = false;
       b = NextByteWithin(s, kEscapeWaitMs);
+    }
   }
-  key.arrow = CursorKeyWord(b);
+  LookUpSequence(key, static_cast<char>(introducer), number, b);
   return key;
 }
 
-const char* DosArrowWord(int scanCode) {
-  switch (scanCode) {
-    case 'H':
-      return "UP";
-    case 'P':
-      return "DOWN";
-    case 'K':
-      return "LEFT";
-    case 'M':
-      return "RIGHT";
-    default:
-      return nullptr;
-  }
+// A DOS-era terminal's extended keys by scan code: the cursor keys and the keypad's.
+struct ScanKey {
+  uint8_t scan;
+  const char* arrow;
+  char digit;
+  bool hotKey;  // on the local keyboard a sysop key while the game runs (the arrows are theirs
+                // only while they give no words)
+};
+constexpr ScanKey kScanKeys[] = {
+    {0x48, "UP", '8', false},    {0x50, "DOWN", '2', false}, {0x4B, "LEFT", '4', false},
+    {0x4D, "RIGHT", '6', false}, {0x47, nullptr, '7', true}, {0x4F, nullptr, '1', false},
+    {0x49, nullptr, '9', true},  {0x51, nullptr, '3', true}, {0x4C, nullptr, '5', false},
+};
+
+const ScanKey* FindScanKey(int scan) {
+  for (const ScanKey& k : kScanKeys)
+    if (k.scan == scan) return &k;
+  return nullptr;
 }
 
 // A UTF-8 caller's character whose first byte was lead: the CP437 byte that shows it, or 0
@@ -108,7 +163,10 @@ CallerKey ReadCallerKey(Session& s) {
   if (b == 0) {
     // A DOS-era terminal sends an extended key as NUL and its scan code, taken whole; H, P, K
     // and M on their own are letters.
-    key.arrow = DosArrowWord(NextByteWithin(s, kEscapeWaitMs));
+    if (const ScanKey* k = FindScanKey(NextByteWithin(s, kEscapeWaitMs))) {
+      key.arrow = k->arrow;
+      key.digit = static_cast<uint8_t>(k->digit);
+    }
     return key;
   }
   while (b == 27) {
@@ -120,6 +178,18 @@ CallerKey ReadCallerKey(Session& s) {
   if (b >= 0x80 && s.out.Utf8()) b = Utf8Key(s, b);
   key.byte = static_cast<uint8_t>(b);
   return key;
+}
+
+// The sysop's direction keys in a direction read. In a LOCAL run the sysop is the player and the
+// whole keypad plays; with a caller on the line the keys the sysop works the door with (Home,
+// PgUp and PgDn, and the arrows while they are his time and level keys) keep their meaning.
+uint16_t LocalDirectionKey(const Session& s, uint16_t code) {
+  if (code == 0 || (code & 0xFF) != 0) return code;
+  const ScanKey* k = FindScanKey(code >> 8);
+  if (!k) return code;
+  bool sysopsKey = k->hotKey || (k->arrow && !s.door.ArrowKeyWords);
+  if (sysopsKey && !s.caller.LocalMode) return code;
+  return static_cast<uint16_t>(k->digit);
 }
 
 bool Printable(int c) {
@@ -178,9 +248,7 @@ void WordWrap(Session& s, InputCall& call, int16_t echoFore, int16_t echoBack) {
     call.wrapped.back() += head;
   call.wrappedLength += head.size();
   s.CursorCol = static_cast<int16_t>(std::max<int32_t>(1, s.CursorCol - int32_t(word.size())));
-  s.RawTextOnce = true;
   Display(s, std::string(word.size(), ' '), {.fore = echoFore, .back = echoBack, .newline = 1});
-  s.RawTextOnce = true;
   Display(s, word, {.fore = echoFore, .back = echoBack});
   text = word;
 }
@@ -220,12 +288,14 @@ void ReadInput(Session& s, const InputLineOptions& read) {
       if (s.port->PortCarrierLost()) CarrierLost(s);
       remote = ReadCallerKey(s);
       s.CheckCarrierEvent();
-      if (s.door.FossilMode && remote.byte == '*')
-        remote.byte = 0;
-      else if (remote.byte != 0)
-        s.door.LastKeyCode = remote.byte;
+      if (read.directionDigits && remote.digit != 0) {
+        remote.byte = remote.digit;
+        remote.arrow = nullptr;
+      }
+      if (s.door.FossilMode && remote.byte == '*') remote.byte = 0;
     }
     uint16_t localKey = s.console.ReadKey();
+    if (read.directionDigits) localKey = LocalDirectionKey(s, localKey);
     int localChar = localKey < 256 ? localKey : 0;
 
     if (s.door.ArrowKeyWords) {
@@ -248,14 +318,13 @@ void ReadInput(Session& s, const InputLineOptions& read) {
 
     if (Printable(localChar) || Printable(remote.byte)) {
       s.door.LastKeyTime = now;
-      s.RawTextOnce = true;
       if (read.maxLen > 0 && read.autoReturn == 0 && call.Total(text) >= size_t(read.maxLen)) {
         Display(s, "", {.beep = 1});
       } else {
         char c = static_cast<char>(Printable(localChar) ? localChar : remote.byte);
+        // Echoes (here and in the wrap) leave markup off: a typed colour code is text.
         if (read.echo == 1)
           Display(s, std::string_view(&c, 1), {.fore = read.echoFore, .back = read.echoBack});
-        s.RawTextOnce = false;
         text += c;
         WordWrap(s, call, read.echoFore, read.echoBack);
         if (read.maxLen > 0 && read.autoReturn == 1 && call.Total(text) >= size_t(read.maxLen)) {
@@ -267,7 +336,6 @@ void ReadInput(Session& s, const InputLineOptions& read) {
 
     if (localKey != 0) {
       s.door.LastKeyTime = now;
-      s.door.LastKeyCode = static_cast<int16_t>(localKey);
       if (SysopKey(s, localKey)) {
         if (text == "\x1b") return;  // the sysop ended the chat
         EndNormally(s, call);
@@ -287,6 +355,14 @@ void ReadInput(Session& s, const InputLineOptions& read) {
 }
 
 }  // namespace
+
+void door_internal::DiscardCallerKeys(Session& s) {
+  // Read key by key, so that a sequence cut by the flush goes whole and its tail is not read as
+  // letters and digits by the next read.
+  for (int keys = 0; keys < kMaxFlushedKeys; ++keys)
+    if (!ReadCallerKey(s).came) return;
+  s.port->PortFlushInput();
+}
 
 // The text stays in InputText too: the chat and the Enter prompt read inside a read and give
 // the outer one its text back.

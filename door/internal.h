@@ -29,6 +29,9 @@ bool HoldsTheCaller(const Session& s, uint16_t code);
 // names the log and the reason.
 bool AppendErrorLog(Session& s, const std::string& text, std::string& why);
 
+// Drops the keys the caller has sent so far, a key sequence cut in two included.
+void DiscardCallerKeys(Session& s);
+
 // Seconds-of-day difference later - earlier, one day added when it comes out negative.
 int32_t SecondsSince(int32_t earlier, int32_t later);
 

@@ -17,8 +17,8 @@ namespace {
 constexpr size_t kBlockSize = 256;
 
 bool IsStopKey(uint8_t b) {
-  b = static_cast<uint8_t>(b >= 'a' && b <= 'z' ? b - 'a' + 'A' : b);
-  return b == 'Q' || b == 'X' || b == ' ';
+  const char c = Upper(static_cast<char>(b));
+  return c == 'Q' || c == 'X' || c == ' ';
 }
 
 // A byte from the caller, 0 when none came; the carrier trap runs if the line is gone.

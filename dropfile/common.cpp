@@ -48,10 +48,6 @@ std::string Right(std::string_view text, size_t n) {
   return n >= text.size() ? std::string(text) : std::string(text.substr(text.size() - n));
 }
 
-bool EndsWith(std::string_view text, std::string_view tail) {
-  return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
-}
-
 std::string Fixed(std::string_view text, size_t width) {
   std::string out(text.substr(0, width));
   out.resize(width, ' ');
@@ -72,24 +68,6 @@ std::string YesNo(bool yes) {
 
 // ---- Clock
 
-namespace {
-std::string TwoDigits(int n) {
-  char buf[8];
-  std::snprintf(buf, sizeof buf, "%02d", n % 100);
-  return buf;
-}
-}  // namespace
-
-std::string NowHHMM(Session& s) {
-  LocalTime t = s.clock.Local();
-  return TwoDigits(t.hour) + ":" + TwoDigits(t.minute);
-}
-
-int16_t NowMinuteOfDay(Session& s) {
-  LocalTime t = s.clock.Local();
-  return static_cast<int16_t>(t.hour * 60 + t.minute);
-}
-
 std::string TodayMMDDYY(Session& s) {
   LocalTime t = s.clock.Local();
   return TwoDigits(t.month) + "-" + TwoDigits(t.day) + "-" + TwoDigits(t.year);
@@ -101,7 +79,7 @@ int16_t TimeItemMinute(std::string_view hhmm) {
 }
 
 void LogonNow(Session& s) {
-  s.caller.LogonTime = NowHHMM(s);
+  s.caller.LogonTime = ClockHHMM(s);
   s.caller.LogonMinute = TimeItemMinute(s.caller.LogonTime);
 }
 

@@ -36,7 +36,6 @@ std::string TrimRight(std::string_view text);
 std::string Mid(std::string_view text, size_t start, size_t length = std::string::npos);
 std::string Left(std::string_view text, size_t n);
 std::string Right(std::string_view text, size_t n);
-bool EndsWith(std::string_view text, std::string_view tail);
 // Text padded with blanks, or cut, to exactly width bytes.
 std::string Fixed(std::string_view text, size_t width);
 
@@ -45,8 +44,6 @@ std::string NumberWithBlank(int32_t n);  // " 12" for a number that is not negat
 std::string YesNo(bool yes);             // "Y" / "N"
 
 // ---- Clock
-std::string NowHHMM(Session& s);
-int16_t NowMinuteOfDay(Session& s);
 std::string TodayMMDDYY(Session& s);  // with "-" between
 // HH:MM to a minute of day.
 int16_t TimeItemMinute(std::string_view hhmm);

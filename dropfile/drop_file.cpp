@@ -26,17 +26,17 @@ void GtuserPortAndNode(Session& s) {
 // No two matches take the same path, so the order of the table is the order the sysop reads
 // the names in.
 constexpr DropFileKindEntry kKinds[] = {
-    {"USERS.SYS", 2, [](std::string_view p) { return EndsWith(p, "USERS.SYS"); }, ReadUsersSys,
+    {"USERS.SYS", 2, [](std::string_view p) { return p.ends_with("USERS.SYS"); }, ReadUsersSys,
      WritePcboard, PcboardFilesWritten, ""},
-    {"PCBOARD.SYS", 1, [](std::string_view p) { return EndsWith(p, "PCBOARD.SYS"); },
+    {"PCBOARD.SYS", 1, [](std::string_view p) { return p.ends_with("PCBOARD.SYS"); },
      ReadPcboardSys, WritePcboard, PcboardFilesWritten, ""},
-    {"DOOR.SYS", 3, [](std::string_view p) { return EndsWith(p, "DOOR.SYS"); },
+    {"DOOR.SYS", 3, [](std::string_view p) { return p.ends_with("DOOR.SYS"); },
      [](Session& s) { ReadDoorSys(s, s.caller.DropFilePath); }, WriteDoorSys, nullptr, ""},
-    {"DOOR32.SYS", 11, [](std::string_view p) { return EndsWith(p, "DOOR32.SYS"); }, ReadDoor32Sys,
+    {"DOOR32.SYS", 11, [](std::string_view p) { return p.ends_with("DOOR32.SYS"); }, ReadDoor32Sys,
      nullptr, nullptr, "not written back"},
-    {"CALLINFO.BBS", 4, [](std::string_view p) { return EndsWith(p, "CALLINFO.BBS"); },
+    {"CALLINFO.BBS", 4, [](std::string_view p) { return p.ends_with("CALLINFO.BBS"); },
      ReadCallinfoBbs, WriteCallinfoBbs, nullptr, ""},
-    {"USERINFO.DAT", 8, [](std::string_view p) { return EndsWith(p, "USERINFO.DAT"); },
+    {"USERINFO.DAT", 8, [](std::string_view p) { return p.ends_with("USERINFO.DAT"); },
      [](Session& s) {
        const std::string& p = s.caller.DropFilePath;
        ReadDoorSys(s, p.substr(0, p.size() - 12) + "DOOR.SYS");
@@ -46,15 +46,15 @@ constexpr DropFileKindEntry kKinds[] = {
     {"DORINFOx.DEF", 6,
      [](std::string_view p) { return Right(p, 12).find("DORINFO") != std::string::npos; },
      ReadDorinfoDef, WriteDorinfoDef, nullptr, ""},
-    {"SFDOORS.DAT", 7, [](std::string_view p) { return EndsWith(p, "SFDOORS.DAT"); },
+    {"SFDOORS.DAT", 7, [](std::string_view p) { return p.ends_with("SFDOORS.DAT"); },
      ReadSfdoorsDat, WriteSfdoorsDat, nullptr, ""},
-    {"GTUSER.BBS", 9, [](std::string_view p) { return EndsWith(p, "GTUSER.BBS"); },
+    {"GTUSER.BBS", 9, [](std::string_view p) { return p.ends_with("GTUSER.BBS"); },
      [](Session& s) {
        GtuserPortAndNode(s);
        ReadGtuserBbs(s);
      },
      nullptr, nullptr, "not written back"},
-    {"TRIBBS.SYS", 10, [](std::string_view p) { return EndsWith(p, "TRIBBS.SYS"); }, ReadTribbsSys,
+    {"TRIBBS.SYS", 10, [](std::string_view p) { return p.ends_with("TRIBBS.SYS"); }, ReadTribbsSys,
      WriteTribbsSys, nullptr, ""},
 };
 

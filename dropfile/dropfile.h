@@ -13,11 +13,6 @@
 
 namespace grhunt {
 
-// Text to number as every reader does it: the leading decimal number (blanks, tabs and line
-// feeds skipped), rounded to the nearest integer, halves to even.
-int16_t ToNumber16(std::string_view text);
-int32_t ToNumber32(std::string_view text);
-
 // The day number PCBoard keeps dates as: days since 1900 with leap days averaged over the
 // years, no leap day within the year; stored as 16 bits.
 int16_t DayNumber(int32_t year, int16_t month, int16_t day);

@@ -63,7 +63,7 @@ void ReadGtuserBbs(Session& s) {
 
   c.LogonTime = Right(line, 5);
   c.LogonMinute = TimeItemMinute(c.LogonTime);
-  int32_t elapsed = NowMinuteOfDay(s) - c.LogonMinute;
+  int32_t elapsed = MinuteOfDay(s) - c.LogonMinute;
   if (elapsed < 0) elapsed += 1440;
   c.MinutesLeftAtStart =
       static_cast<int16_t>(std::max<int32_t>(INT16_MIN, std::min(a, bMinutes) - elapsed));

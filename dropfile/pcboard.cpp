@@ -349,7 +349,7 @@ void WritePcboard(Session& s) {
   std::string usersSys = p.usersSys;
   if (!kind1) {
     usersSys[39] = 1;
-    PutText(usersSys, 134, 6, NowHHMM(s) + " ");
+    PutText(usersSys, 134, 6, ClockHHMM(s) + " ");
     PutText(usersSys, 141, 1, c.Protocol);
     PutInt(usersSys, 145, c.SecurityLevel);
     usersSys[149] = static_cast<char>(c.PageLength);

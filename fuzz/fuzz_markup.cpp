@@ -15,8 +15,8 @@ namespace {
 using namespace grhunt;
 
 // Switches of one call.
-constexpr uint8_t kAnsi = 1, kColor = 2, kLocalDisplay = 4, kLocalMode = 8, kRawTextOnce = 16,
-                  kCaseVariable = 32;
+// 16 is left unused, so that the corpus keeps its meaning.
+constexpr uint8_t kAnsi = 1, kColor = 2, kLocalDisplay = 4, kLocalMode = 8, kCaseVariable = 32;
 
 struct Reader {
   const uint8_t* data;
@@ -47,7 +47,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     s.caller.ColorEnabled = how & kColor;
     s.caller.LocalDisplay = how & kLocalDisplay;
     s.caller.LocalMode = how & kLocalMode;
-    s.RawTextOnce = how & kRawTextOnce;
     int16_t fore = in.Small(), back = in.Small(), blink = in.Small(), beep = in.Small();
     int16_t row = in.Wide(), col = in.Wide();
     int16_t newline = in.Small(), centre = in.Small(), caseMode = in.Small(), markup = in.Small();
@@ -84,7 +83,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (m.Row() < m.WindowTop() || m.Row() > m.WindowBottom() || m.Col() < 1 ||
         m.Col() > kScreenCols)
       fuzz::Fault("local cursor outside the window");
-    if (s.RawTextOnce) fuzz::Fault("raw-text switch left on");
   }
   return 0;
 }

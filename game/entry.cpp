@@ -1,6 +1,7 @@
 // The door's run: its identity for the door layer, start-up, the terminal checks, the title
 // picture, and the loop that runs one screen after another.
 #include <cerrno>
+#include <cstdlib>
 
 #include "display/display.h"
 #include "door/door.h"
@@ -49,15 +50,11 @@ bool DataFileMissing(Session& s, const char* name) {
 }  // namespace
 
 void GameMain(Session& s) {
-  try {
+  WithErrorTrap(s, [&] {
     Game g(s);
     RunScreens(g, StartUp(g));
-  } catch (const RunTimeError& e) {
-    ErrorTrap(s, e.location, e.code, e.detail);
-  } catch (const std::exception&) {
-    // A library's failure (out of memory, a system call) is logged like the door's own.
-    ErrorTrap(s, 0, ExceptionErrorCode(std::current_exception()));
-  }
+  });
+  std::abort();  // not reached: the screens and the trap both end by throwing ProgramEnd
 }
 
 Screen StartUp(Game& g) {

@@ -43,7 +43,7 @@ void Fire(Game& g) {
   Display(s, "Ammo:", {.fore = 14, .back = 1, .blink = 1, .row = 11, .col = 63});
   PrintAt(s, "     8     ", TextColor{12, 1}, Pos{14, 65});
   PrintAt(s, "     2     ", TextColor{12, 1}, Pos{18, 65});
-  std::string answer = ReadKey(g, 6, KeyEnd::OneKey);
+  std::string answer = ReadDirectionKey(g, 6);
   PrintAt(s, "Ammo:", TextColor{14, 1}, Pos{11, 63});
   PrintAt(s, "7    8    9", TextColor{12, 1}, Pos{14, 65});
   PrintAt(s, "1    2    3", TextColor{12, 1}, Pos{18, 65});

@@ -90,6 +90,11 @@ std::string ReadKey(Game& g, int32_t waitSeconds, KeyEnd end, int16_t promptRow,
                                .promptCol = promptCol}));
 }
 
+std::string ReadDirectionKey(Game& g, int32_t waitSeconds) {
+  return Upper(InputLine(
+      g.s, {.maxLen = 1, .waitLimit = waitSeconds, .autoReturn = 1, .directionDigits = true}));
+}
+
 int KeyDigit(std::string_view answer) {
   if (answer.size() == 1 && answer[0] >= '1' && answer[0] <= '9') return answer[0] - '0';
   return 0;

@@ -44,6 +44,9 @@ enum class KeyEnd { OneKey, Enter };
 // upper case; "-1" when the wait limit passed.
 std::string ReadKey(Game& g, int32_t waitSeconds, KeyEnd end, int16_t promptRow = 0,
                     int16_t promptCol = 0);
+// The turn's key and the aim after F: as ReadKey with OneKey, and the arrows and the keypad
+// keys a terminal sends give their direction's digit.
+std::string ReadDirectionKey(Game& g, int32_t waitSeconds);
 // The digit 1 to 9 an answer stands for, else 0.
 int KeyDigit(std::string_view answer);
 

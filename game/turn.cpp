@@ -33,7 +33,7 @@ Screen TurnLoop(Game& g) {
 
 std::optional<Screen> PlayTurn(Game& g) {
   FlushKeys(g.s, 0);
-  std::string answer = ReadKey(g, 6, KeyEnd::OneKey);
+  std::string answer = ReadDirectionKey(g, 6);
   KeyResult result = HandleKey(g, answer);
   if (result.next) return result.next;
   if (!result.robotsMove) return std::nullopt;

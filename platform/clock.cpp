@@ -55,6 +55,20 @@ class RealClock final : public Clock {
 
 }  // namespace
 
-std::unique_ptr<Clock> MakeRealClock() { return std::make_unique<RealClock>(); }
+std::unique_ptr<Clock> MakeRealClock() {
+  return std::make_unique<RealClock>();
+}
+
+int32_t SecondsOfDay(const LocalTime& t) {
+  return t.hour * 3600 + t.minute * 60 + t.second;
+}
+
+int16_t MinuteOfDay(const LocalTime& t) {
+  return static_cast<int16_t>(t.hour * 60 + t.minute);
+}
+
+std::string ClockHHMM(const LocalTime& t) {
+  return TwoDigits(t.hour) + ":" + TwoDigits(t.minute);
+}
 
 }  // namespace grhunt

@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <memory>
 #include <optional>
+#include <string>
 
 namespace grhunt {
 
@@ -44,5 +45,10 @@ class Clock {
 
 // The real clock: CLOCK_MONOTONIC, localtime_r and poll().
 std::unique_ptr<Clock> MakeRealClock();
+
+// The time of day as every layer counts it.
+int32_t SecondsOfDay(const LocalTime& t);
+int16_t MinuteOfDay(const LocalTime& t);
+std::string ClockHHMM(const LocalTime& t);  // "hh:mm"
 
 }  // namespace grhunt

@@ -70,6 +70,7 @@ bool IsKeyboardCode(uint16_t code) {
     case 0x48:  // Up
     case 0x49:  // PgUp
     case 0x4B:  // Left
+    case 0x4C:  // the keypad's middle key
     case 0x4D:  // Right
     case 0x4F:  // End
     case 0x50:  // Down

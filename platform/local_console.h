@@ -50,6 +50,7 @@ namespace keys {
 inline constexpr uint16_t kUp = 0x4800, kDown = 0x5000, kLeft = 0x4B00, kRight = 0x4D00;
 inline constexpr uint16_t kPgUp = 0x4900, kPgDn = 0x5100, kHome = 0x4700, kEnd = 0x4F00;
 inline constexpr uint16_t kIns = 0x5200, kDel = 0x5300;
+inline constexpr uint16_t kCentre = 0x4C00;  // the keypad's 5 with NumLock off
 inline constexpr uint16_t kF1 = 0x3B00, kF2 = 0x3C00, kF3 = 0x3D00, kF4 = 0x3E00;
 inline constexpr uint16_t kF5 = 0x3F00, kF6 = 0x4000, kF7 = 0x4100, kF8 = 0x4200;
 inline constexpr uint16_t kF9 = 0x4300, kF10 = 0x4400;

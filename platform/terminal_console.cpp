@@ -65,6 +65,9 @@ uint16_t CursesKeyCode(int32_t k) {
     case KEY_NPAGE:
     case KEY_C3:
       return keys::kPgDn;
+    case KEY_B2:
+    case KEY_BEG:
+      return keys::kCentre;
     case KEY_IC:
       return keys::kIns;
     case KEY_DC:
@@ -138,6 +141,9 @@ uint16_t FinalLetterCode(int32_t f) {  // "ESC [ A" and "ESC O A" families
       return keys::kHome;
     case 'F':
       return keys::kEnd;
+    case 'E':
+    case 'G':
+      return keys::kCentre;
     case 'P':
       return keys::kF1;
     case 'Q':
@@ -186,7 +192,10 @@ DecodedKey DecodeEscape(std::span<const TerminalKey> keys) {
     return {};  // cut short: the bytes count as typed
   }
   if (c == 'O' && keys.size() >= 3 && IsChar(keys[2])) {
-    if (uint16_t code = FinalLetterCode(keys[2].value)) return {code, 3};
+    // The application keypad's digits, as the PC's keypad gives them with NumLock on.
+    int32_t f = keys[2].value;
+    if (f >= 'p' && f <= 'y') return {static_cast<uint16_t>('0' + (f - 'p')), 3};
+    if (uint16_t code = FinalLetterCode(f)) return {code, 3};
   }
   if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) {
     int letter = (c | 0x20) - 'a';

@@ -39,12 +39,6 @@ std::string PrintForm(int32_t score) {
   return (score < 0 ? digits : " " + digits) + " ";
 }
 
-std::string TwoDigits(int n) {
-  char buf[8];
-  std::snprintf(buf, sizeof buf, "%02d", n % 100);
-  return buf;
-}
-
 // Two names of one file (the case the resolver matched, a ./ before it, a link).
 bool SameFile(const std::string& a, const std::string& b) {
   if (a == b) return true;

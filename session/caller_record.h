@@ -35,7 +35,7 @@ struct CallerRecord {
   int16_t LogonMinute = 0;
   int16_t MinutesUsed = 0;
   int16_t MinutesLeft = 0;
-  int16_t TimeAdjust = 0;
+  int16_t TimeAdjust = 0;  // minutes taken off: the sysop's extra minutes make it negative
   int16_t MinutesToday = 0;
   int16_t TimeAllowed = 0;
 

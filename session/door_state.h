@@ -50,11 +50,10 @@ inline bool IsLocalRun(std::string_view commandLine) {
 struct DoorState {
   std::string CommandLine;  // the DOS-style line, upper-cased, leading blanks removed
   bool LocalRun() const { return IsLocalRun(CommandLine); }
-  bool FossilMode = false;
+  bool FossilMode = false;  // "/FD": without --port the caller is on standard input/output
   int16_t IrqNumber = 0;
   bool ArrowKeyWords = false;
   int32_t LastKeyTime = 0;
-  int16_t LastKeyCode = 0;
   std::string InputText;
   bool NoNewlineOnce = false;
   bool CarrierTrap = false;

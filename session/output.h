@@ -102,7 +102,6 @@ class OutputContext {
   // Tracked cursor shared by all output and input routines.
   int16_t CursorRow = 1;
   int16_t CursorCol = 1;
-  bool RawTextOnce = false;
 
   LocalConsole& console;
   CallerOutput out;

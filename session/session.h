@@ -34,8 +34,9 @@ class Random {
   std::mt19937 engine_{1};
 };
 
-// What tests, benchmarks and fuzzers put in place of the real thing. The door never sets any of
-// it; left empty, every run behaves as the door's own. The process's own seams (the hang-up
+// What tests, benchmarks and fuzzers put in place of the real thing. The door sets none of it
+// but the seed, from GRHUNT_TEST_SEED in its environment for end-to-end tests; left empty, every
+// run behaves as the door's own. The process's own seams (the hang-up
 // flag) are in platform/test_seams.h.
 struct TestSeams {
   // The seed every new game takes instead of one from the time of day.
@@ -115,5 +116,16 @@ class Session : public OutputContext {
   }
   bool opensLineFromRecord_ = false;
 };
+
+// The clock helpers of every layer, on the session's clock.
+inline int32_t SecondsOfDay(Session& s) {
+  return SecondsOfDay(s.clock.Local());
+}
+inline int16_t MinuteOfDay(Session& s) {
+  return MinuteOfDay(s.clock.Local());
+}
+inline std::string ClockHHMM(Session& s) {
+  return ClockHHMM(s.clock.Local());
+}
 
 }  // namespace grhunt

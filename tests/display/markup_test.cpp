@@ -138,15 +138,6 @@ TEST_F(DisplayTest, CaseModeRewritesTheCallersVariable) {
   EXPECT_EQ(text, "gear hunt");
 }
 
-TEST_F(DisplayTest, RawTextOnceSkipsMarkupForOneCall) {
-  s.RawTextOnce = true;
-  Display(s, "^a^", {.fore = 7, .row = 1, .col = 1, .markup = 1});
-  EXPECT_EQ(Sent(), Esc("[1;1f") + kGrey + "^a^" + kR);
-  EXPECT_FALSE(s.RawTextOnce);
-  Display(s, "^a^", {.fore = 7, .row = 1, .col = 1, .markup = 1});
-  EXPECT_EQ(Sent(), Esc("[1;1f") + kGrey + kR + Esc("[1;31;40m") + "a" + kR + kGrey + kR);
-}
-
 TEST_F(DisplayTest, BellGoesToTheCallerOnly) {
   Display(s, "hi", {.fore = 7, .beep = 1, .row = 2, .col = 1});
   EXPECT_EQ(Sent(), Esc("[2;1f") + kGrey + "hi" + kR + "\a");

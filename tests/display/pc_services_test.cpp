@@ -39,20 +39,6 @@ TEST(NameCase, ProperAndFixedCase) {
   }
 }
 
-TEST(Attributes, MakeAndSplit) {
-  struct {
-    int16_t fore, back, attr;
-  } cases[] = {{31, 4, 207}, {7, 0, 7}, {15, 1, 31}, {16, 0, 128}, {14, 7, 126}};
-  for (auto c : cases) {
-    int16_t attr = -1, fore = -1, back = -1;
-    MakeAttr(c.fore, c.back, attr);
-    EXPECT_EQ(attr, c.attr) << c.fore << "," << c.back;
-    SplitAttr(fore, back, attr);
-    EXPECT_EQ(fore, c.fore);
-    EXPECT_EQ(back, c.back);
-  }
-}
-
 TEST_F(DisplayTest, LocalBackspaceBlanksTheCellBefore) {
   struct {
     int row, col, wantRow, wantCol;

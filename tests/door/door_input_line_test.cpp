@@ -104,6 +104,18 @@ TEST_F(InputLineTest, WordWrapMovesTheLastWordAndKeepsTheText) {
   EXPECT_EQ(p.ScreenRow(2).substr(0, 4), "hunt");
 }
 
+// The colour codes are the caller's text: typed, they show as typed, also in a word that wraps.
+TEST_F(InputLineTest, TypedMarkupCodesShowAsTyped) {
+  const std::string typed = "%}x} ^y^ " + std::string(66, 'a') + " ^wrap^";
+  line.Type(typed + "\r");
+  ReadLine();
+  EXPECT_EQ(Text(), typed);
+  EXPECT_EQ(p.ScreenRow(1).substr(0, 9), "%}x} ^y^ ");
+  EXPECT_EQ(p.ScreenRow(2).substr(0, 6), "^wrap^");
+  for (const char* markupColour : {"[1;31;", "[1;37;", "[5;"})
+    EXPECT_FALSE(SentHas(markupColour)) << markupColour;
+}
+
 TEST_F(InputLineTest, BackspaceReturnsToTheWrappedLine) {
   std::string first(77, 'a');
   first += " bc";  // wraps: "bc" moves to row 2
@@ -190,6 +202,123 @@ TEST_F(InputLineTest, LocalArrowEndsTheCallWithItsWord) {
   p.keys().Press(keys::kDown, Sec(2));
   ReadKey(0);
   EXPECT_EQ(Text(), "DOWN");
+}
+
+// The game's move and aim reads: direction keys as their digits, whichever way they arrive.
+class DirectionReadTest : public InputLineTest {
+ protected:
+  void SetUp() override {
+    InputLineTest::SetUp();
+    s.door.ArrowKeyWords = true;
+  }
+  void ReadDirection(int32_t waitLimit = 0) {
+    InputLine(s, {.maxLen = 1, .waitLimit = waitLimit, .autoReturn = 1, .directionDigits = true});
+  }
+};
+
+TEST_F(DirectionReadTest, KeySequenceArrivingAByteAtATime) {
+  // 9600 bps: about a millisecond a byte, with a slow relay's pause after the ESC.
+  line.Type("\x1b", Sec(1));
+  line.Type("[", Sec(1) + 60);
+  line.Type("5", Sec(1) + 61);
+  line.Type("~", Sec(1) + 62);
+  ReadDirection();
+  EXPECT_EQ(Text(), "9");
+  EXPECT_EQ(Now(), Sec(1) + 62);  // answered as its last byte came
+}
+
+TEST_F(DirectionReadTest, KeysThatGiveNoDirectionTypeNothing) {
+  for (std::string_view bytes :
+       {"\x1b", "\x1b[2~", "\x1b[Z", "\x1bOP", "\x1b[", "\x1bO", "\x1b[999999999999995~"}) {
+    SCOPED_TRACE(::testing::PrintToString(std::string(bytes)));
+    int64_t at = Now() + Sec(1);
+    line.Type(bytes, at);
+    line.Type("x", at + Sec(1));
+    ReadDirection();
+    EXPECT_EQ(Text(), "x");
+  }
+}
+
+TEST_F(DirectionReadTest, LoneEscDoesNotHoldTheNextKey) {
+  line.Type("\x1b", Sec(1));
+  line.Type("x", Sec(1) + 150);
+  ReadDirection();
+  EXPECT_EQ(Text(), "x");
+  EXPECT_EQ(Now(), Sec(1) + 150);
+}
+
+TEST_F(DirectionReadTest, WithoutItTheArrowsStillGiveTheirWords) {
+  line.Type("\x1b[A", Sec(1));
+  ReadKey(0);
+  EXPECT_EQ(Text(), "UP");
+  line.Type("\x1bOx", Sec(2));
+  line.Type("x", Sec(3));
+  ReadKey(0);
+  EXPECT_EQ(Text(), "x");
+}
+
+// The turn's flush comes while a key's bytes are still on their way: its tail must not be read
+// as letters or digits (End's "F" would fire, Home's "1~" would step).
+TEST_F(DirectionReadTest, FlushInTheMiddleOfAKeyTakesTheWholeKey) {
+  for (std::string_view tail : {"F", "1~", "A"}) {
+    SCOPED_TRACE(std::string(tail));
+    int64_t at = Now() + Sec(1);
+    line.Type(tail == "A" ? "\x1bO" : "\x1b[", at);
+    line.Type(tail, at + 2);
+    line.Type("x", at + Sec(1));
+    p.clock.Advance(at + 1 - Now());
+    FlushKeys(s, 0);
+    ReadDirection();
+    EXPECT_EQ(Text(), "x");
+  }
+}
+
+TEST_F(DirectionReadTest, FlushDropsWhatCameBeforeIt) {
+  line.Type("4\x1b[A\x1b", Sec(1));
+  line.Type("x", Sec(3));
+  p.clock.Advance(Sec(2));
+  FlushKeys(s, 0);
+  EXPECT_FALSE(line.PortReceiveReady());
+  ReadDirection();
+  EXPECT_EQ(Text(), "x");
+}
+
+struct LocalDirectionCase {
+  uint16_t code;
+  bool localRun;
+  const char* result;  // what the read gives
+  int16_t timeAdjust;  // what the key did to the caller's time
+};
+
+// With a caller on the line the sysop's own keys stay his; in a LOCAL run he is the player.
+TEST_F(DirectionReadTest, LocalKeys) {
+  const LocalDirectionCase cases[] = {
+      {keys::kUp, false, "8", 0},    {keys::kDown, true, "2", 0},  {keys::kLeft, false, "4", 0},
+      {keys::kRight, true, "6", 0},  {keys::kEnd, false, "1", 0},  {keys::kCentre, false, "5", 0},
+      {keys::kHome, true, "7", 0},   {keys::kPgUp, true, "9", 0},  {keys::kPgDn, true, "3", 0},
+      {keys::kPgUp, false, "x", -5}, {keys::kPgDn, false, "x", 5}, {keys::kHome, false, "x", 0},
+      {keys::kIns, true, "x", 0},    {'7', false, "7", 0},
+  };
+  for (const LocalDirectionCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.code) + (c.localRun ? " LOCAL" : " caller"));
+    s.caller.LocalMode = c.localRun;
+    s.caller.TimeAdjust = 0;
+    int64_t at = Now() + Sec(1);
+    p.keys().Press(c.code, at);
+    if (c.result == std::string_view("x")) p.keys().Press('x', at + Sec(1));
+    ReadDirection();
+    EXPECT_EQ(Text(), c.result);
+    EXPECT_EQ(s.caller.TimeAdjust, c.timeAdjust);
+  }
+}
+
+TEST_F(DirectionReadTest, LocalArrowsAreTheSysopsKeysWhileTheyGiveNoWords) {
+  s.door.ArrowKeyWords = false;
+  p.keys().Press(keys::kUp, Sec(1));
+  p.keys().Press('x', Sec(2));
+  ReadDirection();
+  EXPECT_EQ(Text(), "x");
+  EXPECT_EQ(s.caller.TimeAdjust, -5);
 }
 
 struct TimeoutCase {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "dropfile/dropfile.h"
+#include "platform/text.h"
 
 namespace grhunt {
 namespace {

@@ -1,5 +1,6 @@
 // The sysop's console for a headless node, end to end: the caller on stdin/stdout of a pty as a
 // Linux BBS runs the door, grhunt --attach in a tmux pane as the sysop's terminal.
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <signal.h>
@@ -12,10 +13,12 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -24,6 +27,7 @@
 #include "tests/support/e2e_screen.h"
 #include "tests/support/serial_wire.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/wait_status.h"
 
 namespace grhunt {
 namespace {
@@ -257,9 +261,16 @@ TEST_F(AttachConsole, AConsoleOfAnotherUserIsRefused) {
   passwd* nobody = getpwnam("nobody");
   if (geteuid() != 0 || !nobody || nobody->pw_uid == 0)
     GTEST_SKIP() << "needs root and a user nobody to attach as another user";
-  caller.Pump(200);
-  size_t seen = caller.Seen().size();
-  auto attachAsNobody = [&] {
+  // The build tree may sit in a private folder (as /root is): nobody runs a copy of the door
+  // from a folder he can reach.
+  const testing::TempDir copyDir("grhunt-door-copy");
+  chmod(copyDir.Path().c_str(), 0755);
+  const std::string binary = copyDir.PathOf("grhunt");
+  fs::copy_file(GRHUNT_BINARY, binary);
+  chmod(binary.c_str(), 0755);
+  chmod(dir.Path().c_str(), 0755);
+  // Runs what as nobody in the door directory, the output of both streams with the status.
+  auto asNobody = [&](const std::function<void()>& what) {
     int out[2];
     EXPECT_EQ(pipe(out), 0);
     pid_t pid = fork();
@@ -267,11 +278,13 @@ TEST_F(AttachConsole, AConsoleOfAnotherUserIsRefused) {
       dup2(out[1], 1);
       dup2(out[1], 2);
       close(out[0]);
-      if (chdir(dir.Path().c_str()) != 0 || setgid(nobody->pw_gid) != 0 ||
-          setuid(nobody->pw_uid) != 0)
+      if (chdir(dir.Path().c_str()) != 0 || setgroups(0, nullptr) != 0 ||
+          setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0) {
+        std::fprintf(stderr, "cannot become nobody: %s\n", std::strerror(errno));
         _exit(99);
-      execl(GRHUNT_BINARY, "grhunt", "--attach=1", static_cast<char*>(nullptr));
-      _exit(98);
+      }
+      what();
+      _exit(0);
     }
     close(out[1]);
     std::string text = wiring::ReadQuiet(out[0], 3000);
@@ -280,15 +293,35 @@ TEST_F(AttachConsole, AConsoleOfAnotherUserIsRefused) {
     waitpid(pid, &status, 0);
     return std::make_pair(status, text);
   };
+  auto [reach, why] = asNobody([&] {
+    if (access(binary.c_str(), X_OK) != 0) {
+      std::fprintf(stderr, "%s: %s\n", binary.c_str(), std::strerror(errno));
+      _exit(1);
+    }
+  });
+  if (!WIFEXITED(reach) || WEXITSTATUS(reach) != 0)
+    GTEST_SKIP() << "user nobody cannot run a copy of the door in the temporary folder ("
+                 << testing::WaitStatusText(reach) << "): " << why;
+
+  caller.Pump(200);
+  size_t seen = caller.Seen().size();
+  auto attachAsNobody = [&] {
+    return asNobody([&] {
+      execl(binary.c_str(), "grhunt", "--attach=1", static_cast<char*>(nullptr));
+      std::fprintf(stderr, "cannot run %s: %s\n", binary.c_str(), std::strerror(errno));
+      _exit(98);
+    });
+  };
   // A door directory open to others: the socket's own mode (0600) keeps them out.
-  chmod(dir.Path().c_str(), 0755);
   auto [status, text] = attachAsNobody();
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status << " " << text;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1)
+      << testing::WaitStatusText(status) << ": " << text;
   EXPECT_NE(text.find("open only to root"), std::string::npos) << text;
   // A socket open to all: the door itself checks who is asking.
   chmod((dir.Path() + "/GRHUNT1.SCK").c_str(), 0666);
   std::tie(status, text) = attachAsNobody();
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status << " " << text;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1)
+      << testing::WaitStatusText(status) << ": " << text;
   EXPECT_NE(text.find("the door refused"), std::string::npos) << text;
   EXPECT_NE(text.find("not to nobody"), std::string::npos) << text;
 

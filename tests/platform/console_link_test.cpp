@@ -101,7 +101,8 @@ TEST(ConsoleFramesTest, KeyboardCodesAreWhatTheKeyboardGives) {
       ++extended;
       EXPECT_TRUE(decoded.count(static_cast<uint16_t>(code))) << std::hex << code;
     }
-  EXPECT_EQ(extended, 10u + 10u + 26u) << "F1-F10, the cursor and editing keys, Alt letters";
+  EXPECT_EQ(extended, 10u + 11u + 26u)
+      << "F1-F10, the cursor, keypad and editing keys, Alt letters";
 }
 
 TEST(ConsoleFramesTest, InfoRoundTrip) {

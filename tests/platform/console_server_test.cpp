@@ -21,12 +21,27 @@ using namespace std::string_literals;
 
 #include "platform/platform.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/wait_status.h"
 
 namespace grhunt {
 namespace {
 
 namespace fs = std::filesystem;
 namespace link = console_link;
+using testing::WaitStatusText;
+
+// A shell that starts the suite in the background leaves SIGINT and SIGQUIT ignored, and the
+// door leaves an ignored signal ignored. The process takes the defaults before any test installs
+// the door's handlers, so that the signals below end a child the way they end a door.
+[[maybe_unused]] const bool kFatalSignalsAtDefault = [] {
+  for (int sig : {SIGINT, SIGQUIT, SIGTERM}) {
+    struct sigaction now {};
+    if (sigaction(sig, nullptr, &now) == 0 && !(now.sa_flags & SA_SIGINFO) &&
+        now.sa_handler == SIG_IGN)
+      signal(sig, SIG_DFL);
+  }
+  return true;
+}();
 
 // The door directory of one test.
 class SocketDir {
@@ -316,7 +331,7 @@ TEST(ConsoleServerTest, AnotherUserIsRefused) {
   close(fds[0]);
   int status = 0;
   waitpid(pid, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << WaitStatusText(status);
   link::FrameReader frames;
   frames.Feed(got);
   link::Kind kind{};
@@ -334,7 +349,7 @@ TEST(ConsoleServerTest, FatalSignalsRemoveTheSocket) {
     SocketDir dir;
     pid_t pid = fork();
     if (pid == 0) {
-      signal(sig, SIG_DFL);
+      // The handlers stay as this process has them: installed once, maybe by an earlier test.
       std::string error;
       auto server = MakeConsoleServer(dir.Socket(), {}, error);
       if (!server) _exit(2);
@@ -350,9 +365,10 @@ TEST(ConsoleServerTest, FatalSignalsRemoveTheSocket) {
     waitpid(pid, &status, 0);
     // A sanitizer build reports the fault its own way after the socket is gone.
     if (sig == SIGSEGV)
-      EXPECT_TRUE(WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) == 1)) << status;
+      EXPECT_TRUE(WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) == 1))
+          << WaitStatusText(status);
     else
-      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << WaitStatusText(status);
     EXPECT_FALSE(fs::exists(fs::symlink_status(dir.Socket())));
   }
 }

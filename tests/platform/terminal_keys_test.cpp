@@ -33,7 +33,8 @@ TEST(TerminalKeys, CursesFunctionKeys) {
       {KEY_ENTER, 13},          {KEY_A1, keys::kHome},
       {KEY_C3, keys::kPgDn},    {KEY_FIND, keys::kHome},
       {KEY_SELECT, keys::kEnd}, {KEY_MOUSE, 0},
-      {KEY_RESIZE, 0},
+      {KEY_RESIZE, 0},          {KEY_B2, keys::kCentre},
+      {KEY_BEG, keys::kCentre},
   };
   for (const Case& c : cases) {
     TerminalKey k{true, c.key};
@@ -92,6 +93,14 @@ TEST(TerminalKeys, ByteSequences) {
       {U"\x1b[[A", keys::kF1, 4},
       {U"\x1b[[E", keys::kF5, 4},
       {U"\x1b[Z", 0, 3},
+      // The keypad's middle key with NumLock off, and the application keypad's digits.
+      {U"\x1b[E", keys::kCentre, 3},
+      {U"\x1b[G", keys::kCentre, 3},
+      {U"\x1bOE", keys::kCentre, 3},
+      {U"\x1bOp", '0', 3},
+      {U"\x1bOq", '1', 3},
+      {U"\x1bOu", '5', 3},
+      {U"\x1bOy", '9', 3},
       {U"\x1b[12", 27, 1},
       // Characters beyond ASCII as the code page 437 byte, else no key.
       {U"é", 130, 1},

@@ -259,7 +259,8 @@ TEST(Utf8Keys, AMultiByteCharacterIsOneKeyInCp437) {
                 .promptCol = 1,
                 .echo = 1});
   EXPECT_EQ(s.door.InputText, "-1");
-  EXPECT_EQ(s.door.LastKeyCode, 0x82);
+  // The character typed nothing and showed nothing: no part of it was echoed.
+  EXPECT_EQ(p.line.Sent().find_first_of("\x82\xC3\xA9"), std::string::npos);
 }
 
 }  // namespace

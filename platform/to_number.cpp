@@ -1,10 +1,10 @@
-// Text to number as every drop-file reader does it.
+// Text to number as every drop-file reader does it, and the door and the game after them.
 #include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <string>
 
-#include "dropfile/dropfile.h"
+#include "platform/text.h"
 
 namespace grhunt {
 
