@@ -31,15 +31,16 @@ std::string Repeat(char ch, int count) {
   return std::string(std::max(0, count), ch);
 }
 
-void Draw(OutputContext& s, const std::string& text, int16_t fore, int16_t back, int16_t row,
-          int16_t col) {
-  Display(s, text, {.fore = fore, .back = back, .row = row, .col = col});
+void Draw(OutputContext& s, const std::string& text, TextColor color, Pos at) {
+  Display(s, text, {.fore = color.fore, .back = color.back, .row = at.row, .col = at.col});
 }
 
-// Redraws the cells of one row darkened onto the shadow colour. Only rows the caller shares are
-// shadowed: Display would move a row 24 shadow onto row 23, over the box's own bottom edge.
-void ShadowCells(OutputContext& s, int16_t row, int16_t fromCol, int16_t toCol,
-                 int16_t shadowBack) {
+// Redraws the cells from `from` to toCol on from's row darkened onto the shadow colour. Only rows
+// the caller shares are shadowed: Display would move a row 24 shadow onto row 23, over the box's
+// own bottom edge.
+void ShadowCells(OutputContext& s, Pos from, int16_t toCol, int16_t shadowBack) {
+  const int16_t row = from.row;
+  int16_t fromCol = from.col;
   if (row < 1 || row > 23) return;
   fromCol = std::max<int16_t>(fromCol, 1);
   toCol = std::min<int16_t>(toCol, 80);
@@ -53,7 +54,7 @@ void ShadowCells(OutputContext& s, int16_t row, int16_t fromCol, int16_t toCol,
   }
   int16_t fore = static_cast<int16_t>((lastAttr & 15) - 8);
   if (fore < 1) fore = 8;
-  Draw(s, chars, fore, shadowBack, row, fromCol);
+  Draw(s, chars, TextColor{fore, shadowBack}, Pos{row, fromCol});
 }
 
 }  // namespace
@@ -64,18 +65,18 @@ void BoxIt(OutputContext& s, BoxItOptions& box) {
   if (static_cast<int>(box.title.size()) > w - 4) box.title.clear();
 
   if (box.title.empty()) {
-    Draw(s, b.topLeft + Repeat(b.horizontal, w) + b.topRight, box.borderFore, box.borderBack,
-         box.top, box.left);
+    Draw(s, b.topLeft + Repeat(b.horizontal, w) + b.topRight,
+         TextColor{box.borderFore, box.borderBack}, Pos{box.top, box.left});
   } else {
     const std::string t = " " + box.title + " ";
     const int tl = static_cast<int>(t.size());
     const int n = (w - tl) / 2 - 1;
-    Draw(s, b.topLeft + Repeat(b.horizontal, n) + b.titleLeft, box.borderFore, box.borderBack,
-         box.top, box.left);
-    Draw(s, t, box.titleFore, box.titleBack, 0, 0);
+    Draw(s, b.topLeft + Repeat(b.horizontal, n) + b.titleLeft,
+         TextColor{box.borderFore, box.borderBack}, Pos{box.top, box.left});
+    Draw(s, t, TextColor{box.titleFore, box.titleBack}, Pos{0, 0});
     const int rightRun = (w - tl) % 2 != 0 ? n + 1 : n;
-    Draw(s, b.titleRight + Repeat(b.horizontal, rightRun) + b.topRight, box.borderFore,
-         box.borderBack, 0, 0);
+    Draw(s, b.titleRight + Repeat(b.horizontal, rightRun) + b.topRight,
+         TextColor{box.borderFore, box.borderBack}, Pos{0, 0});
   }
 
   const bool filling = box.fillFore != 0 || box.fillBack != 0;
@@ -84,20 +85,20 @@ void BoxIt(OutputContext& s, BoxItOptions& box) {
   const std::string fill = Repeat(static_cast<char>(box.fillChar & 0xFF), w);
   for (int r = box.top + 1; r <= box.bottom - 1; ++r) {
     const auto row = static_cast<int16_t>(r);
-    Draw(s, side, box.borderFore, box.borderBack, row, box.left);
-    if (filling) Draw(s, fill, box.fillFore, box.fillBack, 0, 0);
-    Draw(s, side, box.borderFore, box.borderBack, row, box.right);
+    Draw(s, side, TextColor{box.borderFore, box.borderBack}, Pos{row, box.left});
+    if (filling) Draw(s, fill, TextColor{box.fillFore, box.fillBack}, Pos{0, 0});
+    Draw(s, side, TextColor{box.borderFore, box.borderBack}, Pos{row, box.right});
     if (shadowed)
-      ShadowCells(s, row, static_cast<int16_t>(box.right + 1), static_cast<int16_t>(box.right + 2),
-                  box.shadowBack);
+      ShadowCells(s, Pos{row, static_cast<int16_t>(box.right + 1)},
+                  static_cast<int16_t>(box.right + 2), box.shadowBack);
   }
 
-  Draw(s, b.bottomLeft + Repeat(b.horizontal, w) + b.bottomRight, box.borderFore, box.borderBack,
-       box.bottom, box.left);
+  Draw(s, b.bottomLeft + Repeat(b.horizontal, w) + b.bottomRight,
+       TextColor{box.borderFore, box.borderBack}, Pos{box.bottom, box.left});
   if (shadowed) {
-    ShadowCells(s, box.bottom, static_cast<int16_t>(box.right + 1),
+    ShadowCells(s, Pos{box.bottom, static_cast<int16_t>(box.right + 1)},
                 static_cast<int16_t>(box.right + 2), box.shadowBack);
-    ShadowCells(s, static_cast<int16_t>(box.bottom + 1), static_cast<int16_t>(box.left + 2),
+    ShadowCells(s, Pos{static_cast<int16_t>(box.bottom + 1), static_cast<int16_t>(box.left + 2)},
                 static_cast<int16_t>(box.right + 2), box.shadowBack);
   }
   if (filling) s.console.SetColor(box.fillFore, box.fillBack);

@@ -67,7 +67,7 @@ void Display(OutputContext& s, std::string_view text, const DisplayOptions& how 
 void ClearScreen(Session& s, int16_t& back);
 void ClearScreen(Session& s, const int16_t& back = 0);
 void NewLines(OutputContext& s, int16_t count);
-void ClrEol(OutputContext& s, int16_t row, int16_t col, int16_t back);
+void ClrEol(OutputContext& s, Pos at, int16_t back);
 
 // A framed box on rows top..bottom and columns left..right (right > left, bottom > top). A field
 // left out gives no filling, no shadow and no title; colours left out are white on black.
@@ -125,7 +125,6 @@ void DosVersion(int16_t& major, int16_t& minor);
 void FlushLocalKeys(OutputContext& s);
 void ScrSave(const OutputContext& s, std::array<uint16_t, 2000>& cells, int16_t page, int16_t fast);
 void LocalBackspace(OutputContext& s, int16_t& row, int16_t& col);
-void BigText(OutputContext& s, std::string_view text, std::string_view fill, int16_t row,
-             int16_t col, int16_t attr);
+void BigText(OutputContext& s, std::string_view text, std::string_view fill, Pos at, int16_t attr);
 
 }  // namespace grhunt

@@ -96,7 +96,7 @@ void LocalBackspace(OutputContext& s, int16_t& row, int16_t& col) {
     --r;
     c = kScreenCols;
   }
-  m.Put(r, c, ' ', m.At(r, c).attr);
+  m.Put(r, c, Cell{' ', m.At(r, c).attr});
   m.Locate(r, c);
   row = static_cast<int16_t>(r);
   col = static_cast<int16_t>(c);

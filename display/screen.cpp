@@ -44,7 +44,8 @@ void NewLines(OutputContext& s, int16_t count) {
   s.CursorCol = 1;
 }
 
-void ClrEol(OutputContext& s, int16_t row, int16_t col, int16_t back) {
+void ClrEol(OutputContext& s, Pos at, int16_t back) {
+  const auto [row, col] = at;
   if (row < 1 || row > 23 || col < 1 || col > 80) return;
   // Positions the caller's cursor (the local one is placed by the erase itself).
   if (!s.out.LocalOnly()) Display(s, "", {.fore = 0, .row = row, .col = col});

@@ -23,7 +23,7 @@ int Put(Session& s, int row, int col, std::string_view text, uint8_t attr = kBar
         int lastCol = kScreenCols) {
   for (char c : text) {
     if (col > lastCol) break;
-    s.console.Model().Put(row, col++, static_cast<uint8_t>(c), attr);
+    s.console.Model().Put(row, col++, Cell{static_cast<uint8_t>(c), attr});
   }
   return col;
 }
@@ -72,7 +72,7 @@ int StartBar(Session& s) {
   m.ShowCursor(false);
   m.SetWindow(1, 25);
   for (int row = 24; row <= 25; ++row)
-    for (int col = 1; col <= kScreenCols; ++col) m.Put(row, col, ' ', kBar);
+    for (int col = 1; col <= kScreenCols; ++col) m.Put(row, col, Cell{' ', kBar});
   std::string node = std::to_string(s.caller.NodeNumber);
   if (s.caller.NodeNumber < 10) node += ' ';
   return Put(s, 24, 1, node, kNode);

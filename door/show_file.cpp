@@ -89,7 +89,7 @@ void PressEnter(Session& s) {
   if (s.CursorRow == 23) NewLines(s, 1);
   int16_t row = s.CursorRow, col = s.CursorCol;
   if (s.caller.AnsiEnabled) {
-    ClrEol(s, 23, 1, 0);
+    ClrEol(s, Pos{23, 1}, 0);
     Display(s, " Press (%}ENTER}) to Continue ",
             {.fore = 12, .row = 23, .col = 1, .centre = 1, .markup = 1});
   } else {
@@ -99,7 +99,7 @@ void PressEnter(Session& s) {
   s.door.NoNewlineOnce = true;
   InputLine(s, {.maxLen = 80, .promptFore = 11});
   if (s.caller.AnsiEnabled) {
-    ClrEol(s, 23, 1, 0);
+    ClrEol(s, Pos{23, 1}, 0);
     s.CursorRow = row;
     s.CursorCol = col;
   }

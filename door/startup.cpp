@@ -137,7 +137,7 @@ void AlertScreen(Session& s, std::string_view message) {
   con.SetColor(7, 0);
   con.ClearWindow();
   con.Bell();
-  BigText(s, "ERROR!", "#", 8, 20, 207);
+  BigText(s, "ERROR!", "#", Pos{8, 20}, 207);
   con.Locate(20, 20);
   if (!message.empty()) {
     con.SetColor(12, 0);

@@ -80,7 +80,7 @@ void ToggleLocalDisplay(Session& s) {
   s.caller.LocalDisplay = true;
   con.SetWindow(1, 25);
   for (int row = 24; row <= 25; ++row)
-    for (int col = 1; col <= 80; ++col) con.Model().Put(row, col, ' ', 0x70);
+    for (int col = 1; col <= 80; ++col) con.Model().Put(row, col, Cell{' ', 0x70});
   con.SetColor(7, 0);
   con.SetWindow(1, 23);
   con.Locate(1, 1);

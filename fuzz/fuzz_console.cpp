@@ -71,7 +71,7 @@ void CheckServer(std::string_view bytes, size_t piece) {
       fd = -1;
     }
     // The screen changes now and then, so that the door has something to send.
-    door.model.Put(1 + pass % 25, 1 + pass % 80, static_cast<uint8_t>('A' + pass % 26), 7);
+    door.model.Put(1 + pass % 25, 1 + pass % 80, Cell{static_cast<uint8_t>('A' + pass % 26), 7});
     door.server->Publish(door.model);
     for (uint16_t k; (k = door.server->ReadKey()) != 0;)
       if (!link::IsKeyboardCode(k)) fuzz::Fault("the door took a key no keyboard gives");

@@ -204,7 +204,7 @@ bool ApplyScreen(std::string_view payload, ScreenModel& model) {
     for (size_t k = 0; k < count; ++k) {
       size_t cell = first + k;
       model.Put(static_cast<int>(cell / kScreenCols) + 1, static_cast<int>(cell % kScreenCols) + 1,
-                static_cast<uint8_t>(payload[at]), static_cast<uint8_t>(payload[at + 1]));
+                Cell{static_cast<uint8_t>(payload[at]), static_cast<uint8_t>(payload[at + 1])});
       at += 2;
     }
   }

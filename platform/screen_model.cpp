@@ -10,9 +10,9 @@ ScreenModel::ScreenModel() {
   for (auto& row : cells_) row.fill(Cell{' ', 0x07});
 }
 
-void ScreenModel::Put(int row, int col, uint8_t ch, uint8_t attr) {
+void ScreenModel::Put(int row, int col, Cell cell) {
   if (row < 1 || row > kScreenRows || col < 1 || col > kScreenCols) return;
-  cells_[row - 1][col - 1] = Cell{ch, attr};
+  cells_[row - 1][col - 1] = cell;
   ++version_;
 }
 

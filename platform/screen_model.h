@@ -31,7 +31,7 @@ class ScreenModel {
   ScreenModel();
 
   const Cell& At(int row, int col) const { return cells_[row - 1][col - 1]; }
-  void Put(int row, int col, uint8_t ch, uint8_t attr);
+  void Put(int row, int col, Cell cell);
 
   int Row() const { return row_; }
   int Col() const { return col_; }

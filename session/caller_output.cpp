@@ -159,7 +159,7 @@ CallerOutput::Encoder::Encoder(const CallerRecord& caller, const RunOptions& opt
                                LocalConsole& console, Sender send)
     : caller_(caller), options_(options), console_(console), send_(std::move(send)) {
   for (int r = 1; r <= kScreenRows; ++r)
-    for (int c = 1; c <= kScreenCols; ++c) model_.Put(r, c, kUnwritten.ch, kUnwritten.attr);
+    for (int c = 1; c <= kScreenCols; ++c) model_.Put(r, c, kUnwritten);
   shown_ = model_;
 }
 

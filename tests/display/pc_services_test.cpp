@@ -44,7 +44,7 @@ TEST_F(DisplayTest, LocalBackspaceBlanksTheCellBefore) {
     int row, col, wantRow, wantCol;
   } cases[] = {{3, 10, 3, 9}, {5, 1, 4, 80}, {1, 1, 1, 1}};
   for (auto c : cases) {
-    p.console.Model().Put(c.wantRow, c.wantCol, 'x', 0x1E);
+    p.console.Model().Put(c.wantRow, c.wantCol, Cell{'x', 0x1E});
     p.console.Locate(c.row, c.col);
     int16_t row = 0, col = 0;
     LocalBackspace(s, row, col);
@@ -183,7 +183,7 @@ std::vector<std::string> Picture(const fake::FakePlatform& p, int row, int col, 
 }
 
 TEST_F(DisplayTest, BigTextDrawsBlockLetters) {
-  BigText(s, "ER", "#", 8, 20, 207);
+  BigText(s, "ER", "#", Pos{8, 20}, 207);
   EXPECT_EQ(Picture(p, 8, 20, 16, '#'), (std::vector<std::string>{
                                             "#######.######..",
                                             ".##...#..##..##.",
@@ -198,7 +198,7 @@ TEST_F(DisplayTest, BigTextDrawsBlockLetters) {
   EXPECT_EQ(At(8, 27).ch, ' ');  // clear bits leave the cell alone
   EXPECT_EQ(Sent(), "");
 
-  BigText(s, "O!#", "", 1, 1, 0x0E);
+  BigText(s, "O!#", "", Pos{1, 1}, 0x0E);
   EXPECT_EQ(Picture(p, 1, 1, 24, '\xDB'), (std::vector<std::string>{
                                               ".#####.....##....##.##..",
                                               "##...##...####...##.##..",
@@ -213,9 +213,9 @@ TEST_F(DisplayTest, BigTextDrawsBlockLetters) {
 
 TEST_F(DisplayTest, BigTextIsCutAtTheScreenEdge) {
   const auto before = p.console.Model().Save();
-  BigText(s, "", "#", 8, 20, 207);
+  BigText(s, "", "#", Pos{8, 20}, 207);
   EXPECT_EQ(p.console.Model().Save(), before);
-  BigText(s, "ERROR!", "#", 20, 70, 207);  // runs past column 80 and row 25
+  BigText(s, "ERROR!", "#", Pos{20, 70}, 207);  // runs past column 80 and row 25
   EXPECT_EQ(At(20, 70).ch, '#');
   EXPECT_EQ(At(25, 71).ch, '#');  // row 6 of the E
 }

@@ -64,9 +64,9 @@ TEST_F(DisplayTest, NewLinesKeepTheCallerAboveTheStatusRows) {
 
 TEST_F(DisplayTest, ClrEolOutsideTheSharedRowsDoesNothing) {
   const auto before = p.console.Model().Save();
-  ClrEol(s, 24, 1, 0);
-  ClrEol(s, 5, 0, 0);
-  ClrEol(s, 5, 81, 0);
+  ClrEol(s, Pos{24, 1}, 0);
+  ClrEol(s, Pos{5, 0}, 0);
+  ClrEol(s, Pos{5, 81}, 0);
   EXPECT_EQ(Sent(), "");
   EXPECT_EQ(p.console.Model().Save(), before);
 }
@@ -75,7 +75,7 @@ TEST_F(DisplayTest, ClrEolOnTheLastRowErasesWithoutScrolling) {
   Display(s, "keep me", {.fore = 7, .row = 22, .col = 1});
   Display(s, "erase me", {.fore = 7, .row = 23, .col = 1});
   Sent();
-  ClrEol(s, 23, 3, 1);
+  ClrEol(s, Pos{23, 3}, 1);
   EXPECT_EQ(Sent(), Esc("[23;3f") + Esc("[0;30;40m") + kR + Esc("[1;37;44m") + Esc("[0K") +
                         Esc("[23;3f") + kWhite + kR);
   EXPECT_EQ(Cells(22, 1, 7), "keep me");
@@ -94,7 +94,7 @@ TEST_F(DisplayTest, ClrEolInLocalModeReturnsToTheTrackedCursor) {
   Display(s, "abcdef", {.fore = 7, .row = 10, .col = 1});
   s.CursorRow = 4;
   s.CursorCol = 9;
-  ClrEol(s, 10, 3, 0);
+  ClrEol(s, Pos{10, 3}, 0);
   EXPECT_EQ(Cells(10, 1, 6), "ab    ");
   EXPECT_EQ(s.CursorRow, 4);
   EXPECT_EQ(s.CursorCol, 9);

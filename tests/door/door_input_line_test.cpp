@@ -414,7 +414,7 @@ TEST_F(InputLineTest, StatusRedrawnAtSecondsZeroAndThirtyOnceEach) {
   line.onCarrierPoll = [&] {
     if (p.ScreenRow(25).find("HOME=Help") == std::string::npos) return;
     drawnAt.push_back(SecondsOfDay(s) - 12 * 3600);
-    for (int col = 1; col <= 80; ++col) p.console.Model().Put(25, col, ' ', 0x07);
+    for (int col = 1; col <= 80; ++col) p.console.Model().Put(25, col, Cell{' ', 0x07});
   };
   ReadKey(75);
   EXPECT_EQ(drawnAt, (std::vector<int32_t>{0, 30, 60}));

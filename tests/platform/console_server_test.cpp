@@ -241,7 +241,7 @@ TEST(ConsoleServerTest, BadConsolesAreDroppedTheOthersStay) {
   for (int round = 0; round < 400 && server->Attached() > 1; ++round) {
     for (int r = 1; r <= 25; ++r)
       for (int col = 1; col <= 80; ++col)
-        model.Put(r, col, static_cast<uint8_t>('A' + (round + r + col) % 26), 0x07);
+        model.Put(r, col, Cell{static_cast<uint8_t>('A' + (round + r + col) % 26), 0x07});
     timespec a{}, b{};
     clock_gettime(CLOCK_MONOTONIC, &a);
     serve();

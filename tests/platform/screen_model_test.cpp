@@ -101,8 +101,8 @@ TEST(ScreenModelTest, WrapAtColumn80AndScrollInsideWindow) {
 
 TEST(ScreenModelTest, FormFeedClearsWindowOnly) {
   ScreenModel m;
-  m.Put(24, 1, 'S', 0x70);
-  m.Put(5, 5, 'x', 0x07);
+  m.Put(24, 1, Cell{'S', 0x70});
+  m.Put(5, 5, Cell{'x', 0x07});
   m.SetWindow(1, 23);
   AnsiInterpreter in(m);
   in.Write("\f");
@@ -112,8 +112,8 @@ TEST(ScreenModelTest, FormFeedClearsWindowOnly) {
 
 TEST(ScreenModelTest, SaveIsCharacterLowAttributeHigh) {
   ScreenModel m;
-  m.Put(1, 1, 'A', 0xCF);
-  m.Put(25, 80, 'Z', 0x1E);
+  m.Put(1, 1, Cell{'A', 0xCF});
+  m.Put(25, 80, Cell{'Z', 0x1E});
   auto cells = m.Save();
   EXPECT_EQ(cells[0], 0xCF41);
   EXPECT_EQ(cells[1999], 0x1E5A);

@@ -187,8 +187,8 @@ TEST_F(TerminalConsole, DrawsTheDoorsGlyphsAndColours) {
     if (!parts.renderer || !parts.keys) return 3;
     LocalConsole console(std::move(parts.renderer), std::move(parts.keys));
     int col = 1;
-    for (uint8_t b : glyphs) console.Model().Put(1, col++, b, 0x07);
-    console.Model().Put(3, 1, 'R', 0x41);  // blue on red
+    for (uint8_t b : glyphs) console.Model().Put(1, col++, Cell{b, 0x07});
+    console.Model().Put(3, 1, Cell{'R', 0x41});  // blue on red
     console.Present();
     Report(report, "drawn");
     return 0;

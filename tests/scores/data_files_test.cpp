@@ -30,7 +30,7 @@ TEST(TitlePicture, StaysOnRowsOneToTwentyThreeWithoutWrapOrScroll) {
   ScreenModel& m = console.Model();
   m.SetWindow(1, 25);  // as while the picture is shown
   for (int row = 24; row <= 25; ++row)
-    for (int col = 1; col <= kScreenCols; ++col) m.Put(row, col, 'Z', 0x4E);
+    for (int col = 1; col <= kScreenCols; ++col) m.Put(row, col, Cell{'Z', 0x4E});
 
   for (size_t i = 0; i < file.size();) {
     auto b = static_cast<uint8_t>(file[i]);
