@@ -30,7 +30,7 @@ std::optional<Position> DrawPosition(Game& g, DrawFn draw, AcceptFn accept,
   return ok[static_cast<size_t>(RandomInt(g, static_cast<int>(ok.size())))];
 }
 
-void FillFootprint(ArenaGrid& grid, int x, int y, int16_t code) {
+void FillFootprint(ArenaGrid& grid, int x, int y, CellCode code) {
   Footprint f = FootprintOf(x, y);
   for (size_t k = 0; k < 7; ++k) grid.Set(f.x[k], f.y[k], code);
 }
@@ -42,14 +42,14 @@ void ArenaGrid::Clear() {
     for (int y = 1; y <= 21; ++y) Set(x, y, CellEmpty);
 }
 
-bool FootprintHas(const ArenaGrid& grid, int x, int y, int16_t code) {
+bool FootprintHas(const ArenaGrid& grid, int x, int y, CellCode code) {
   Footprint f = FootprintOf(x, y);
   for (size_t k = 0; k < 7; ++k)
     if (grid.At(f.x[k], f.y[k]) == code) return true;
   return false;
 }
 
-bool FootprintAbove(const ArenaGrid& grid, int x, int y, int16_t code) {
+bool FootprintAbove(const ArenaGrid& grid, int x, int y, CellCode code) {
   Footprint f = FootprintOf(x, y);
   for (size_t k = 0; k < 7; ++k)
     if (grid.At(f.x[k], f.y[k]) > code) return true;
@@ -61,7 +61,8 @@ int16_t RandomInt(Game& g, int n) {
   return static_cast<int16_t>(v < n ? v : n - 1);
 }
 
-void DrawSprite(Game& g, int16_t x, int16_t y, int16_t kind, int16_t code) {
+void DrawSprite(Game& g, Pos at, SpriteKind kind, CellCode code) {
+  const int16_t x = at.col, y = at.row;
   const Sprite& sp = g.sprites[static_cast<size_t>(kind)];
   PrintAt(g.output, sp.rows[0], TextColor{sp.fore[0], sp.back[0]}, Pos{y, x});
   PrintMarkupAt(g.output, sp.rows[1], TextColor{sp.fore[1], sp.back[1]},
@@ -102,15 +103,15 @@ Screen NewGame(Game& g) {
 
 void SetUpLevel(Game& g) {
   GameState& st = g.state;
-  DrawGameScreen(g.s, st.Level, st.Score, st.Ammo, st.ExtraChance);
+  DrawGameScreen(g.s, PanelOf(st));
   LayOutLevel(g);
   DrawArenaContents(g);
   PlacePlayer(g);
-  DrawSprite(g, st.PlayerX, st.PlayerY, SpritePlayer, CellPlayer);
+  DrawSprite(g, Pos{st.PlayerY, st.PlayerX}, SpritePlayer, CellPlayer);
   PlaceRobots(g);
   for (int i = 1; i <= st.RobotCount; ++i)
     if (g.robots[static_cast<size_t>(i)].alive)
-      DrawSprite(g, g.robots[static_cast<size_t>(i)].x, g.robots[static_cast<size_t>(i)].y,
+      DrawSprite(g, Pos{g.robots[static_cast<size_t>(i)].y, g.robots[static_cast<size_t>(i)].x},
                  SpriteRobot, CellRobot);
 }
 
@@ -250,12 +251,12 @@ void DrawArenaContents(Game& g) {
 
 void RedrawAll(Game& g) {
   GameState& st = g.state;
-  DrawGameScreen(g.s, st.Level, st.Score, st.Ammo, st.ExtraChance);
-  DrawSprite(g, st.PlayerX, st.PlayerY, SpritePlayer, CellPlayer);
+  DrawGameScreen(g.s, PanelOf(st));
+  DrawSprite(g, Pos{st.PlayerY, st.PlayerX}, SpritePlayer, CellPlayer);
   DrawArenaContents(g);
   for (int i = 1; i <= st.RobotCount; ++i) {
     const Robot& r = g.robots[static_cast<size_t>(i)];
-    if (r.alive) DrawSprite(g, r.x, r.y, SpriteRobot, CellRobot);
+    if (r.alive) DrawSprite(g, Pos{r.y, r.x}, SpriteRobot, CellRobot);
   }
 }
 

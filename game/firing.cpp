@@ -106,7 +106,7 @@ void RobotHit(Game& g, int16_t x, int16_t y) {
     if (!hit) continue;
     --st.RobotsLeft;
     r.alive = 0;
-    DrawSprite(g, r.x, r.y, SpriteWreck, CellWreck);
+    DrawSprite(g, Pos{r.y, r.x}, SpriteWreck, CellWreck);
     return;
   }
 }

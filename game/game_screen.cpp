@@ -21,7 +21,12 @@ std::string NumberText(int32_t value) {
   return value >= 0 ? " " + std::to_string(value) : std::to_string(value);
 }
 
-void DrawGameScreen(Session& s, int16_t level, int32_t score, int16_t ammo, int16_t extraChance) {
+PanelFigures PanelOf(const GameState& st) {
+  return {.level = st.Level, .score = st.Score, .ammo = st.Ammo, .extraChance = st.ExtraChance};
+}
+
+void DrawGameScreen(Session& s, const PanelFigures& panel) {
+  const auto [level, score, ammo, extraChance] = panel;
   ClearScreen(s, 0);
   BoxIt(s, {.top = 1, .left = 2, .bottom = 22, .right = 58, .style = 1, .borderFore = 9});
   BoxIt(s, {.top = 1,

@@ -26,7 +26,7 @@ Screen MainMenu(Game& g) {
     st.Score = 0;
     st.Ammo = 0;
     st.ExtraChance = 0;
-    DrawGameScreen(s, st.Level, st.Score, st.Ammo, st.ExtraChance);
+    DrawGameScreen(s, PanelOf(st));
     PrintMarkupAt(s, "^I^= Instructions", TextColor{15, 1}, Pos{21, 63});
     PrintMarkupAt(s, "Welcome to ~GEARHUNT~  ", TextColor{14, 0}, Pos{7, 20});
     DrawLine(s, {.row = 8, .col = 20, .length = 23, .direction = "H", .style = 2});
@@ -40,7 +40,7 @@ Screen MainMenu(Game& g) {
       if (answer == "Q") return Screen::Exit;
       if (answer == "S") return Screen::NewGame;
       if (answer == "I") {
-        DrawGameScreen(s, st.Level, st.Score, st.Ammo, st.ExtraChance);
+        DrawGameScreen(s, PanelOf(st));
         ShowInstructions(g);
         redraw = true;
       } else if (answer == "H") {

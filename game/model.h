@@ -10,20 +10,25 @@
 
 namespace grhunt {
 
-// Cell codes of the arena grid.
-inline constexpr int16_t CellEmpty = 0;
-inline constexpr int16_t CellPlayer = 1;
-inline constexpr int16_t CellRobot = 2;
-inline constexpr int16_t CellWall = 3;
-inline constexpr int16_t CellExit = 4;
-inline constexpr int16_t CellCrate = 5;
-inline constexpr int16_t CellWreck = 6;
+// Cell codes of the arena grid. The grid stores them as numbers (the order matters: a robot's
+// step compares them); a routine that writes one takes a CellCode, so no coordinate stands in.
+enum CellCode : int16_t {
+  CellEmpty = 0,
+  CellPlayer = 1,
+  CellRobot = 2,
+  CellWall = 3,
+  CellExit = 4,
+  CellCrate = 5,
+  CellWreck = 6,
+};
 
 // Sprite kinds.
-inline constexpr int16_t SpritePlayer = 1;
-inline constexpr int16_t SpriteRobot = 2;
-inline constexpr int16_t SpriteWreck = 3;
-inline constexpr int16_t SpriteBlank = 4;
+enum SpriteKind : int16_t {
+  SpritePlayer = 1,
+  SpriteRobot = 2,
+  SpriteWreck = 3,
+  SpriteBlank = 4,
+};
 
 inline constexpr int kGridColumns = 61;  // x = 0 to 60
 inline constexpr int kGridRows = 23;     // y = 0 to 22
@@ -34,9 +39,10 @@ inline constexpr int kMaxRobots = 45;
 class ArenaGrid {
  public:
   int16_t At(int x, int y) const {
-    return Inside(x, y) ? cells_[static_cast<size_t>(x)][static_cast<size_t>(y)] : CellEmpty;
+    return Inside(x, y) ? cells_[static_cast<size_t>(x)][static_cast<size_t>(y)]
+                        : int16_t{CellEmpty};
   }
-  void Set(int x, int y, int16_t code) {
+  void Set(int x, int y, CellCode code) {
     if (Inside(x, y)) cells_[static_cast<size_t>(x)][static_cast<size_t>(y)] = code;
   }
   // Every cell with x = 1 to 59 and y = 1 to 21 becomes empty.

@@ -10,25 +10,24 @@ std::optional<Screen> MoveRobots(Game& g) {
     Robot& r = g.robots[static_cast<size_t>(i)];
     if (!r.alive) continue;
     // Erased first, so that the robot's own cells cannot stop it.
-    DrawSprite(g, r.x, r.y, SpriteBlank, CellEmpty);
-    if (r.x > st.PlayerX && TryRobotStep(g, i, static_cast<int16_t>(r.x - 1), r.y))
+    DrawSprite(g, Pos{r.y, r.x}, SpriteBlank, CellEmpty);
+    if (r.x > st.PlayerX && TryRobotStep(g, r, static_cast<int16_t>(r.x - 1), r.y))
       return Screen::Caught;
-    if (r.x < st.PlayerX && TryRobotStep(g, i, static_cast<int16_t>(r.x + 1), r.y))
+    if (r.x < st.PlayerX && TryRobotStep(g, r, static_cast<int16_t>(r.x + 1), r.y))
       return Screen::Caught;
-    if (r.y > st.PlayerY && TryRobotStep(g, i, r.x, static_cast<int16_t>(r.y - 1)))
+    if (r.y > st.PlayerY && TryRobotStep(g, r, r.x, static_cast<int16_t>(r.y - 1)))
       return Screen::Caught;
-    if (r.y < st.PlayerY && TryRobotStep(g, i, r.x, static_cast<int16_t>(r.y + 1)))
+    if (r.y < st.PlayerY && TryRobotStep(g, r, r.x, static_cast<int16_t>(r.y + 1)))
       return Screen::Caught;
-    DrawSprite(g, r.x, r.y, SpriteRobot, CellRobot);
+    DrawSprite(g, Pos{r.y, r.x}, SpriteRobot, CellRobot);
   }
   return std::nullopt;
 }
 
-bool TryRobotStep(Game& g, int i, int16_t x, int16_t y) {
+bool TryRobotStep(Game& g, Robot& r, int16_t x, int16_t y) {
   // Anything else in the way wins over the player: the robot only stops.
   if (FootprintAbove(g.grid, x, y, CellPlayer)) return false;
   if (FootprintHas(g.grid, x, y, CellPlayer)) return true;
-  Robot& r = g.robots[static_cast<size_t>(i)];
   r.x = x;
   r.y = y;
   return false;

@@ -52,7 +52,8 @@ int KeyDigit(std::string_view answer);
 
 // ---- Arena and layout (arena.cpp)
 
-void DrawSprite(Game& g, int16_t x, int16_t y, int16_t kind, int16_t code);
+// The sprite's head at (x, y) = at's (col, row), its cells marked code in the grid.
+void DrawSprite(Game& g, Pos at, SpriteKind kind, CellCode code);
 // INT(RND x n)
 int16_t RandomInt(Game& g, int n);
 Screen NewGame(Game& g);
@@ -66,8 +67,8 @@ void PlaceRobots(Game& g);
 void DrawArenaContents(Game& g);
 void RedrawAll(Game& g);
 // True when any of the seven cells of (x, y) holds code.
-bool FootprintHas(const ArenaGrid& grid, int x, int y, int16_t code);
-bool FootprintAbove(const ArenaGrid& grid, int x, int y, int16_t code);
+bool FootprintHas(const ArenaGrid& grid, int x, int y, CellCode code);
+bool FootprintAbove(const ArenaGrid& grid, int x, int y, CellCode code);
 
 // ---- Turn loop and player commands (turn.cpp)
 
@@ -92,7 +93,7 @@ void TimeIsOut(Game& g);
 
 std::optional<Screen> MoveRobots(Game& g);
 // True when the step reached the player.
-bool TryRobotStep(Game& g, int i, int16_t x, int16_t y);
+bool TryRobotStep(Game& g, Robot& r, int16_t x, int16_t y);
 
 // ---- Firing (firing.cpp)
 
@@ -115,7 +116,15 @@ void PrintAt(OutputContext& s, std::string_view text, TextColor color, Pos at);
 void PrintMarkupAt(OutputContext& s, std::string_view text, TextColor color, Pos at);
 // A panel figure: a leading blank when not negative, else the minus sign.
 std::string NumberText(int32_t value);
-void DrawGameScreen(Session& s, int16_t level, int32_t score, int16_t ammo, int16_t extraChance);
+// The side panel's figures (the time left is the caller's).
+struct PanelFigures {
+  int16_t level = 1;
+  int32_t score = 0;
+  int16_t ammo = 0;
+  int16_t extraChance = 0;  // 1: the extra-chance mark
+};
+PanelFigures PanelOf(const GameState& st);
+void DrawGameScreen(Session& s, const PanelFigures& panel);
 // shadow -1 for none; the trapped ending passes 0 (black).
 void ClearArena(OutputContext& s, int16_t shadow = -1);
 

@@ -52,7 +52,7 @@ KeyResult HandleKey(Game& g, std::string_view answer) {
     return {};
   }
   if (answer == "I") {
-    DrawGameScreen(g.s, st.Level, st.Score, st.Ammo, st.ExtraChance);
+    DrawGameScreen(g.s, PanelOf(st));
     ShowInstructions(g);
     RedrawAll(g);
     return {false, std::nullopt};
@@ -64,7 +64,7 @@ KeyResult HandleKey(Game& g, std::string_view answer) {
 
 std::optional<Screen> MovePlayer(Game& g, int key) {
   GameState& st = g.state;
-  DrawSprite(g, st.PlayerX, st.PlayerY, SpriteBlank, CellEmpty);
+  DrawSprite(g, Pos{st.PlayerY, st.PlayerX}, SpriteBlank, CellEmpty);
   PlayerStep step = StepFor(key);
   if (key != 5 && !Refused(step, st)) {
     int16_t x = static_cast<int16_t>(st.PlayerX + step.dx);
@@ -82,7 +82,7 @@ std::optional<Screen> MovePlayer(Game& g, int key) {
         break;
     }
   }
-  DrawSprite(g, st.PlayerX, st.PlayerY, SpritePlayer, CellPlayer);
+  DrawSprite(g, Pos{st.PlayerY, st.PlayerX}, SpritePlayer, CellPlayer);
   return std::nullopt;
 }
 

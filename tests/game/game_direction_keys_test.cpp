@@ -13,7 +13,7 @@ namespace {
 struct Arena : GameTest {
   Arena() {
     s.door.ArrowKeyWords = true;
-    DrawGameScreen(s, 1, 0, 50, 1);
+    DrawGameScreen(s, {.level = 1, .score = 0, .ammo = 50, .extraChance = 1});
     PutPlayer(30, 12);
     PutRobot(1, 8, 12);
     PutRobot(2, 52, 11);

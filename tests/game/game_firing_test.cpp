@@ -36,7 +36,7 @@ TEST_F(FiringTest, UpwardBoltUnderTheExit) {
     EXPECT_EQ(ScreenAt(column, 2), ' ');
     EXPECT_EQ(g.grid.At(column, 2), CellExit);
 
-    DrawSprite(g, column, 3, SpriteBlank, CellEmpty);
+    DrawSprite(g, Pos{3, column}, SpriteBlank, CellEmpty);
     PutPlayer(column, 4);
     ShootBolt(g, Bolt::Up);
     EXPECT_EQ(st.ExitShot, 1);

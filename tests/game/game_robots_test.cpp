@@ -61,7 +61,7 @@ TEST_F(RobotsTest, ARobotBehindAWallSlidesAlongItAndNeverGetsThrough) {
 }
 
 TEST_F(RobotsTest, CrateWreckAndWallStopARobot) {
-  for (int16_t code : {CellCrate, CellWreck, CellWall, CellExit}) {
+  for (CellCode code : {CellCrate, CellWreck, CellWall, CellExit}) {
     SCOPED_TRACE(code);
     g.grid.Clear();
     st.RobotCount = st.RobotsLeft = 0;

@@ -11,7 +11,7 @@ namespace {
 class TurnTest : public GameTest {
  protected:
   TurnTest() {
-    DrawGameScreen(s, 1, 0, 50, 1);
+    DrawGameScreen(s, {.level = 1, .score = 0, .ammo = 50, .extraChance = 1});
     PutPlayer(30, 15);
     PutRobot(1, 10, 5);
   }

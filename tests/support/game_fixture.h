@@ -38,16 +38,16 @@ class GameTest : public ::testing::Test {
   void PutPlayer(int16_t x, int16_t y) {
     st.PlayerX = x;
     st.PlayerY = y;
-    DrawSprite(g, x, y, SpritePlayer, CellPlayer);
+    DrawSprite(g, Pos{y, x}, SpritePlayer, CellPlayer);
   }
   void PutRobot(int i, int16_t x, int16_t y) {
     Robot& r = g.robots[static_cast<size_t>(i)];
     r = Robot{x, y, 1};
     if (i > st.RobotCount) st.RobotCount = static_cast<int16_t>(i);
     ++st.RobotsLeft;
-    DrawSprite(g, x, y, SpriteRobot, CellRobot);
+    DrawSprite(g, Pos{y, x}, SpriteRobot, CellRobot);
   }
-  void PutWreck(int16_t x, int16_t y) { DrawSprite(g, x, y, SpriteWreck, CellWreck); }
+  void PutWreck(int16_t x, int16_t y) { DrawSprite(g, Pos{y, x}, SpriteWreck, CellWreck); }
   void PutWalls(int x0, int x1, int y0, int y1) {
     for (int x = x0; x <= x1; ++x)
       for (int y = y0; y <= y1; ++y) g.grid.Set(x, y, CellWall);
