@@ -60,6 +60,8 @@ struct DisplayOptions {
 void Display(OutputContext& s, std::string& text, const DisplayOptions& how = {});
 // The same for a text the caller does not need back.
 void Display(OutputContext& s, std::string_view text, const DisplayOptions& how = {});
+// How many characters a text with colour markup shows: the text without its codes.
+size_t MarkupWidth(const OutputContext& s, std::string_view text);
 
 // ---- Screen primitives
 

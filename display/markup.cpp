@@ -206,6 +206,14 @@ void Display(OutputContext& s, std::string& text, const DisplayOptions& how) {
   s.console.SetColor(15, 0);
 }
 
+size_t MarkupWidth(const OutputContext& s, std::string_view text) {
+  const Pen base = PenFor(s, 15, 0);
+  Copy coloured = Coloured(base, text);
+  std::string plain(text);
+  MarkupPass(s, coloured, plain, base, 15, 0, false);
+  return plain.size();
+}
+
 void Display(OutputContext& s, std::string_view text, const DisplayOptions& how) {
   std::string copy(text);
   Display(s, copy, how);

@@ -68,13 +68,12 @@ std::string LogNumber(int32_t n) {
 }
 
 // The farewell lines are centred by Display for an ANSI caller, by leading blanks otherwise.
-void FarewellLine(Session& s, const std::string& text, size_t plainLength, int16_t fore,
-                  int16_t newline) {
+void FarewellLine(Session& s, const std::string& text, int16_t fore, int16_t newline) {
   if (s.caller.AnsiEnabled) {
     Display(s, text, {.fore = fore, .newline = newline, .centre = 1, .markup = 1});
     return;
   }
-  size_t n = std::min<size_t>(plainLength, 78);
+  size_t n = std::min<size_t>(MarkupWidth(s, text), 78);
   Display(s, std::string((80 - n) / 2, ' ') + text,
           {.fore = fore, .newline = newline, .markup = 1});
 }
@@ -82,10 +81,10 @@ void FarewellLine(Session& s, const std::string& text, size_t plainLength, int16
 void Farewell(Session& s) {
   NewLines(s, 1);
   const std::string& title = s.settings.DoorTitle;
-  FarewellLine(s, "Thank you for using ^" + title + "^", 20 + title.size(), 14, 1);
+  FarewellLine(s, "Thank you for using ^" + title + "^", 14, 1);
   NewLines(s, 1);
   std::string bbs = Trim(s.caller.BbsName);
-  FarewellLine(s, "Please wait while |" + bbs + "| reloads.", 27 + bbs.size(), 11, 0);
+  FarewellLine(s, "Please wait while |" + bbs + "| reloads.", 11, 0);
   Display(s, " ", {.newline = 1});
 }
 

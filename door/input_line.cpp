@@ -88,10 +88,17 @@ constexpr SequenceKey kSequenceKeys[] = {
     {'O', -1, 'y', nullptr, '9'},
 };
 
-void LookUpSequence(CallerKey& key, char introducer, int number, int final) {
+// A sequence as read: its introducer, its first number (-1 when none) and its final byte.
+struct SequenceRead {
+  char introducer;
+  int number;
+  int final;
+};
+
+void LookUpSequence(CallerKey& key, const SequenceRead& read) {
   for (const SequenceKey& k : kSequenceKeys) {
-    if (k.introducer != introducer || k.final != final) continue;
-    if (k.number >= 0 && k.number != number) continue;
+    if (k.introducer != read.introducer || k.final != read.final) continue;
+    if (k.number >= 0 && k.number != read.number) continue;
     key.arrow = k.arrow;
     key.digit = static_cast<uint8_t>(k.digit);
     return;
@@ -114,7 +121,7 @@ CallerKey ReadSequence(Session& s, int introducer) {
       b = NextByteWithin(s, kEscapeWaitMs);
     }
   }
-  LookUpSequence(key, static_cast<char>(introducer), number, b);
+  LookUpSequence(key, {.introducer = static_cast<char>(introducer), .number = number, .final = b});
   return key;
 }
 

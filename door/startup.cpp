@@ -18,7 +18,7 @@ namespace door_internal {
 
 void OpenCallerPort(Session& s) {
   int16_t irqOrResult = s.door.FossilMode ? 0 : s.door.IrqNumber;
-  s.port->PortOpen(s.caller.ComPort, irqOrResult, 0, 0, 0, 3, s.door.FossilMode);
+  s.port->PortOpen(s.caller.ComPort, irqOrResult, LineSettings{.handshake = 3}, s.door.FossilMode);
   if (s.door.FossilMode && irqOrResult != 0x1954) {
     ClearScreen(s, 0);
     Display(s, "Fossil driver not initialized!",

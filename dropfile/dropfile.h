@@ -15,7 +15,12 @@ namespace grhunt {
 
 // The day number PCBoard keeps dates as: days since 1900 with leap days averaged over the
 // years, no leap day within the year; stored as 16 bits.
-int16_t DayNumber(int32_t year, int16_t month, int16_t day);
+struct CalendarDate {
+  int32_t year = 1900;
+  int16_t month = 0;  // 1-12; another month adds no days
+  int16_t day = 0;
+};
+int16_t DayNumber(const CalendarDate& date);
 
 // One kind of drop file. The first entry whose match takes the path reads it; the entry whose
 // kind the record then holds writes it back.

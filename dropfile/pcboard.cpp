@@ -251,8 +251,9 @@ void FromUsersSys(Session& s) {
 }
 
 int16_t ExpirationDayNumber(const std::string& yymmdd) {
-  return DayNumber(1900 + ToNumber16(Mid(yymmdd, 1, 2)), ToNumber16(Mid(yymmdd, 3, 2)),
-                   ToNumber16(Mid(yymmdd, 5, 2)));
+  return DayNumber({.year = 1900 + ToNumber16(Mid(yymmdd, 1, 2)),
+                    .month = ToNumber16(Mid(yymmdd, 3, 2)),
+                    .day = ToNumber16(Mid(yymmdd, 5, 2))});
 }
 
 }  // namespace
@@ -394,7 +395,8 @@ std::vector<std::string> PcboardFilesWritten(const Session& s) {
 
 namespace grhunt {
 
-int16_t DayNumber(int32_t year, int16_t month, int16_t day) {
+int16_t DayNumber(const CalendarDate& date) {
+  const auto [year, month, day] = date;
   static constexpr std::array<int32_t, 13> kDaysBefore = {0,   0,   31,  59,  90,  120, 151,
                                                           181, 212, 243, 273, 304, 334};
   int32_t n = (year - 1900) * 36525 / 100 + day;

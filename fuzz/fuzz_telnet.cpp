@@ -89,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   {
     std::unique_ptr<CallerLine> line = serial::MakeSocketLine(fds[0], 1000);
     int16_t irq = 0;
-    line->PortOpen(1, irq, 0, 0, 0, 3, false);
+    line->PortOpen(1, irq, LineSettings{.handshake = 3}, false);
     line->Flush();
     (void)Drain(fds[1]);  // the door's own negotiation
 

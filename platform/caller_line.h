@@ -10,10 +10,17 @@
 
 namespace grhunt {
 
+// How PortOpen sets the line: data bits, parity and speed 0 keep what the BBS left.
+struct LineSettings {
+  int16_t dataBits = 0, parity = 0;
+  int32_t speed = 0;
+  int16_t handshake = 0;
+};
+
 class CallerLine : public WaitSource {
  public:
-  virtual void PortOpen(int16_t port, int16_t& irqOrResult, int16_t dataBits, int16_t parity,
-                        int32_t speed, int16_t handshake, bool useFossil) = 0;
+  virtual void PortOpen(int16_t port, int16_t& irqOrResult, const LineSettings& settings,
+                        bool useFossil) = 0;
   virtual void PortClose() = 0;
   virtual void PortFlushInput() = 0;
   virtual bool PortReceiveReady() = 0;

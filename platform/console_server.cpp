@@ -104,13 +104,19 @@ struct Console {
   bool gone = false;
 };
 
+// The server's descriptors, which it closes when it goes: the listening socket, the one wait it
+// runs in and the attach deadline's timer.
+struct ServerFds {
+  int listen = -1, epoll = -1, timer = -1;
+};
+
 class Server final : public ConsoleServer {
  public:
-  Server(int listenFd, int epollFd, int timerFd, std::string path, ino_t inode,
-         std::function<link::NodeInfo()> info, int attachWithinMs)
-      : listen_(listenFd),
-        epoll_(epollFd),
-        timer_(timerFd),
+  Server(ServerFds fds, std::string path, ino_t inode, std::function<link::NodeInfo()> info,
+         int attachWithinMs)
+      : listen_(fds.listen),
+        epoll_(fds.epoll),
+        timer_(fds.timer),
         path_(std::move(path)),
         inode_(inode),
         info_(std::move(info)),
@@ -593,7 +599,8 @@ std::unique_ptr<ConsoleServer> MakeConsoleServer(const std::string& path,
   epoll_ctl(ep, EPOLL_CTL_ADD, fd, &ev);
   ev.data.u64 = kTimerId;
   epoll_ctl(ep, EPOLL_CTL_ADD, timer, &ev);
-  return std::make_unique<Server>(fd, ep, timer, path, st.st_ino, std::move(info), attachWithinMs);
+  return std::make_unique<Server>(ServerFds{.listen = fd, .epoll = ep, .timer = timer}, path,
+                                  st.st_ino, std::move(info), attachWithinMs);
 }
 
 }  // namespace grhunt

@@ -152,8 +152,7 @@ namespace {
 
 class NullLine final : public CallerLine {
  public:
-  void PortOpen(int16_t, int16_t& irqOrResult, int16_t, int16_t, int32_t, int16_t,
-                bool useFossil) override {
+  void PortOpen(int16_t, int16_t& irqOrResult, const LineSettings&, bool useFossil) override {
     if (useFossil) irqOrResult = 0;
   }
   void PortClose() override {}

@@ -59,7 +59,14 @@ std::string Vertical(int from, int to) {
   return to > from ? Csi(to - from, 'B') : Csi(from - to, 'A');
 }
 
-std::string Move(bool known, int row, int col, int toRow, int toCol) {
+// A cursor place on the caller's screen.
+struct Place {
+  int row, col;
+};
+
+std::string Move(bool known, Place from, Place to) {
+  const auto [row, col] = from;
+  const auto [toRow, toCol] = to;
   std::string best = "\x1b[" + std::to_string(toRow) +
                      (toCol > 1 ? ";" + std::to_string(toCol) : std::string()) + "H";
   if (!known) return best;
@@ -120,7 +127,13 @@ struct CallerOutput::Encoder {
   void ToCaller(std::string_view bytes);
   void Emit(std::string_view bytes);
   void StartLeanFallback();
-  std::string LeanChanges(int& attr, int& row, int& col, bool& known);
+  // The caller's terminal as the lean stream sees it: colour (-1 when not known), cursor, and
+  // whether the cursor is known.
+  struct Terminal {
+    int attr, row, col;
+    bool known;
+  };
+  std::string LeanChanges(Terminal& term);
   std::string Owed() const;
   void SyncedTerminal();
 
@@ -324,19 +337,18 @@ void CallerOutput::Encoder::Flush() {
     fallback_ = false;
     SyncedTerminal();
   } else if (!pending_.empty()) {
-    int attr = termAttr_, row = termRow_, col = termCol_;
-    bool known = termKnown_;
-    std::string changes = LeanChanges(attr, row, col, known);
+    Terminal term{termAttr_, termRow_, termCol_, termKnown_};
+    std::string changes = LeanChanges(term);
     std::string exact = Owed() + pending_;
     // A lean string is never longer than the exact one.
     if (changes.size() < exact.size()) {
       Emit(changes);
       // The terminal's colour and cursor stay where the changes left them, until exact bytes
       // need the exact stream's.
-      termAttr_ = attr;
-      termRow_ = row;
-      termCol_ = col;
-      termKnown_ = known;
+      termAttr_ = term.attr;
+      termRow_ = term.row;
+      termCol_ = term.col;
+      termKnown_ = term.known;
       owed_ = true;
     } else {
       Emit(exact);
@@ -370,11 +382,13 @@ std::string CallerOutput::Encoder::Owed() const {
   if (!owed_) return {};
   std::string out;
   if (startWrap_ || !termKnown_ || termRow_ != startRow_ || termCol_ != startCol_)
-    out = Move(termKnown_, termRow_, termCol_, startRow_, startCol_);
+    out = Move(termKnown_, {termRow_, termCol_}, {startRow_, startCol_});
   return out + Recolour(termAttr_, startAttr_);
 }
 
-std::string CallerOutput::Encoder::LeanChanges(int& attr, int& row, int& col, bool& known) {
+std::string CallerOutput::Encoder::LeanChanges(Terminal& term) {
+  int &attr = term.attr, &row = term.row, &col = term.col;
+  bool& known = term.known;
   std::string out;
   row = termRow_;
   col = termCol_;
@@ -398,7 +412,7 @@ std::string CallerOutput::Encoder::LeanChanges(int& attr, int& row, int& col, bo
     const auto [r, c] = changed[i];
     const Cell& want = model_.At(r, c);
     if (!known || row != r || col != c) {
-      std::string move = Move(known, row, col, r, c);
+      std::string move = Move(known, {row, col}, {r, c});
       // Rewriting a short unchanged stretch in the same colour is cheaper than a move.
       if (known && row == r && col < c && c - col <= static_cast<int>(move.size())) {
         bool same = true;

@@ -35,13 +35,13 @@ int64_t MonotonicMs() {
   return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
-void BufferedLine::PortOpen(int16_t, int16_t& irqOrResult, int16_t dataBits, int16_t parity,
-                            int32_t speed, int16_t handshake, bool useFossil) {
+void BufferedLine::PortOpen(int16_t, int16_t& irqOrResult, const LineSettings& settings,
+                            bool useFossil) {
   if (open_) PortClose();
   // A broken write must come back as EPIPE, not end the program.
   struct sigaction old {};
   if (sigaction(SIGPIPE, nullptr, &old) == 0 && old.sa_handler == SIG_DFL) signal(SIGPIPE, SIG_IGN);
-  open_ = Attach(LineSettings{dataBits, parity, speed, handshake});
+  open_ = Attach(settings);
   if (useFossil) {
     irqOrResult = open_ ? kFossilSignature : 0;
   } else if (!open_) {

@@ -19,8 +19,8 @@ class BufferedLine : public CallerLine {
 
   // Opening keeps what the BBS set up and never hangs up; a line that cannot be used raises
   // RunTimeError 68 (or reports 0 instead of the FOSSIL signature with useFossil).
-  void PortOpen(int16_t port, int16_t& irqOrResult, int16_t dataBits, int16_t parity, int32_t speed,
-                int16_t handshake, bool useFossil) final;
+  void PortOpen(int16_t port, int16_t& irqOrResult, const LineSettings& settings,
+                bool useFossil) final;
   // Sends what is buffered, then gives back what open changed; descriptors stay open so that a
   // later PortOpen (the idle reset) finds the same connection.
   void PortClose() final;
@@ -36,11 +36,6 @@ class BufferedLine : public CallerLine {
   bool IsOpen() const { return open_; }
 
  protected:
-  struct LineSettings {
-    int16_t dataBits, parity;
-    int32_t speed;
-    int16_t handshake;
-  };
   // Takes the line for the door; false when it cannot be used.
   virtual bool Attach(const LineSettings& settings) = 0;
   // Gives back what Attach changed.

@@ -32,7 +32,9 @@ speed_t SpeedCode(int32_t bps) {
 }
 
 // Settings the door never passes (0 keeps the BBS's), for a caller that does.
-void ApplyFraming(termios& t, int16_t dataBits, int16_t parity, int32_t speed) {
+void ApplyFraming(termios& t, const LineSettings& settings) {
+  const int16_t dataBits = settings.dataBits, parity = settings.parity;
+  const int32_t speed = settings.speed;
   if (speed_t code = SpeedCode(speed); code != B0) cfsetspeed(&t, code);
   if (dataBits >= 5 && dataBits <= 8) {
     static const tcflag_t kSizes[] = {CS5, CS6, CS7, CS8};
@@ -108,7 +110,7 @@ class DeviceLine final : public BufferedLine {
     // the caller the BBS expects back.
     saved_.c_cflag &= ~HUPCL;
     termios ours = RawSettings(saved_);
-    ApplyFraming(ours, settings.dataBits, settings.parity, settings.speed);
+    ApplyFraming(ours, settings);
     ApplyHandshake(ours, settings.handshake);
     if (!SetTty(fd_, ours)) return false;
     slot_ =

@@ -21,8 +21,10 @@ inline constexpr int16_t kFossilSignature = 0x1954;
 // A tty by path (modem line, USB adapter, null-modem cable, pty), opened by PortOpen.
 std::unique_ptr<CallerLine> MakeDeviceLine(std::string path, int64_t stallMs = kSendStallMs);
 // Descriptors the BBS handed over, normally 0 and 1; they stay open after the line is gone.
-std::unique_ptr<CallerLine> MakeStdioLine(int inFd = 0, int outFd = 1,
-                                          int64_t stallMs = kSendStallMs);
+struct StdioFds {
+  int in = 0, out = 1;
+};
+std::unique_ptr<CallerLine> MakeStdioLine(StdioFds fds = {}, int64_t stallMs = kSendStallMs);
 // An inherited TCP socket spoken to in telnet; it stays open after the line is gone.
 std::unique_ptr<CallerLine> MakeSocketLine(int fd, int64_t stallMs = kSendStallMs);
 

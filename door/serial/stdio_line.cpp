@@ -23,9 +23,9 @@ bool SameTty(int a, int b) {
 
 class StdioLine final : public BufferedLine {
  public:
-  StdioLine(int inFd, int outFd, int64_t stallMs) : BufferedLine(stallMs) {
-    inFd_ = inFd;
-    outFd_ = outFd;
+  StdioLine(StdioFds fds, int64_t stallMs) : BufferedLine(stallMs) {
+    inFd_ = fds.in;
+    outFd_ = fds.out;
   }
   ~StdioLine() override {
     Shutdown();
@@ -91,8 +91,8 @@ class StdioLine final : public BufferedLine {
 
 }  // namespace
 
-std::unique_ptr<CallerLine> MakeStdioLine(int inFd, int outFd, int64_t stallMs) {
-  return std::make_unique<StdioLine>(inFd, outFd, stallMs);
+std::unique_ptr<CallerLine> MakeStdioLine(StdioFds fds, int64_t stallMs) {
+  return std::make_unique<StdioLine>(fds, stallMs);
 }
 
 }  // namespace grhunt::serial

@@ -32,7 +32,9 @@ LocalTime FakeClock::Local() {
                    t.tm_min,         t.tm_sec,     t.tm_wday};
 }
 
-void FakeClock::SetWall(LocalTime t) { wallBase_ = ToEpoch(t) - nowMs_ / 1000; }
+void FakeClock::SetWall(LocalTime t) {
+  wallBase_ = ToEpoch(t) - nowMs_ / 1000;
+}
 
 void FakeClock::WaitUntil(int64_t deadlineMs, std::initializer_list<WaitSource*> sources) {
   ++waits_;
@@ -69,7 +71,9 @@ void FakeLine::TypeAfter(std::string_view bytes, int64_t delayMs) {
   Type(bytes, std::max(lastAt_, clock_.NowMs()) + delayMs);
 }
 
-void FakeLine::HangUpAt(int64_t atMs) { hangupAt_ = atMs; }
+void FakeLine::HangUpAt(int64_t atMs) {
+  hangupAt_ = atMs;
+}
 
 std::string FakeLine::TakeSent() {
   std::string out;
@@ -77,8 +81,7 @@ std::string FakeLine::TakeSent() {
   return out;
 }
 
-void FakeLine::PortOpen(int16_t, int16_t& irqOrResult, int16_t, int16_t, int32_t, int16_t,
-                        bool useFossil) {
+void FakeLine::PortOpen(int16_t, int16_t& irqOrResult, const LineSettings&, bool useFossil) {
   open_ = true;
   dtr_ = true;
   ++opens_;
@@ -125,7 +128,9 @@ void FakeLine::PortSendString(std::string_view bytes) {
     InsertInOrder(script_, Pending{clock_.NowMs() + 30, "\x1b[24;80R"});
 }
 
-bool FakeLine::PortCarrierLost() { return CarrierGone(); }
+bool FakeLine::PortCarrierLost() {
+  return CarrierGone();
+}
 
 std::optional<int64_t> FakeLine::NextEventMs() const {
   std::optional<int64_t> next;
@@ -153,7 +158,9 @@ void FakeKeys::PressText(std::string_view text, int64_t atMs) {
   }
 }
 
-bool FakeKeys::InputReady() { return !script_.empty() && script_.front().atMs <= clock_.NowMs(); }
+bool FakeKeys::InputReady() {
+  return !script_.empty() && script_.front().atMs <= clock_.NowMs();
+}
 
 uint16_t FakeKeys::ReadKey() {
   if (!InputReady()) return 0;

@@ -56,8 +56,8 @@ class FakeLine : public CallerLine {
   bool Dtr() const { return dtr_; }
   int16_t OpenResult = 0x1954;  // what PortOpen reports in irqOrResult with FOSSIL
 
-  void PortOpen(int16_t port, int16_t& irqOrResult, int16_t dataBits, int16_t parity, int32_t speed,
-                int16_t handshake, bool useFossil) override;
+  void PortOpen(int16_t port, int16_t& irqOrResult, const LineSettings& settings,
+                bool useFossil) override;
   void PortClose() override;
   void PortFlushInput() override;
   bool PortReceiveReady() override;

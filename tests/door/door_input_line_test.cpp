@@ -389,7 +389,7 @@ TEST_F(InputLineTest, IdlePortResetsFallInTheirWindows) {
 class GoneInTheResetLine : public TestLine {
  public:
   using TestLine::TestLine;
-  void PortOpen(int16_t, int16_t&, int16_t, int16_t, int32_t, int16_t, bool) override {
+  void PortOpen(int16_t, int16_t&, const LineSettings&, bool) override {
     throw RunTimeError{68, 0};
   }
 };

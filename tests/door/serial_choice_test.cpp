@@ -111,7 +111,7 @@ TEST(CallerLineTest, LocalRunHasNoLine) {
   caller.ComPort = 1;
   auto line = MakeCallerLine(options, caller, true);
   int16_t result = 0;
-  line->PortOpen(1, result, 0, 0, 0, 3, false);
+  line->PortOpen(1, result, LineSettings{.handshake = 3}, false);
   line->PortSendString("nobody");
   EXPECT_FALSE(line->PortCarrierLost());
   EXPECT_FALSE(line->PortReceiveReady());
@@ -161,7 +161,7 @@ TEST(CallerLineTest, UnusableLineIsReportedNotTakenForACaller) {
       {"device that is no terminal", [] { return serial::MakeDeviceLine("/dev/null"); }},
       {"malformed socket option", [] { return serial::MakeSocketLine(-1); }},
       {"descriptor that is no socket", [&] { return serial::MakeSocketLine(pipeFds[0]); }},
-      {"closed standard input", [] { return serial::MakeStdioLine(1000, 1001); }},
+      {"closed standard input", [] { return serial::MakeStdioLine({.in = 1000, .out = 1001}); }},
       {"handed descriptor that is no terminal",
        [&] { return serial::MakeDeviceLineOnFd(pipeFds[0]); }},
       {"handed descriptor that is not open", [] { return serial::MakeDeviceLineOnFd(1000); }},
@@ -175,7 +175,7 @@ TEST(CallerLineTest, UnusableLineIsReportedNotTakenForACaller) {
     SCOPED_TRACE(c.name);
     auto fossil = c.make();
     int16_t result = 0x7777;
-    fossil->PortOpen(1, result, 0, 0, 0, 3, true);
+    fossil->PortOpen(1, result, LineSettings{.handshake = 3}, true);
     EXPECT_EQ(result, 0);
     fossil->PortSendString("x");
     EXPECT_FALSE(fossil->PortCarrierLost());
@@ -183,7 +183,7 @@ TEST(CallerLineTest, UnusableLineIsReportedNotTakenForACaller) {
 
     auto direct = c.make();
     try {
-      direct->PortOpen(1, result, 0, 0, 0, 3, false);
+      direct->PortOpen(1, result, LineSettings{.handshake = 3}, false);
       ADD_FAILURE() << "open did not fail";
     } catch (const RunTimeError& e) {
       EXPECT_EQ(e.code, 68);

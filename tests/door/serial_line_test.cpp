@@ -128,7 +128,7 @@ TEST_P(EveryLine, IdleResetKeepsTheConnection) {
   EXPECT_FALSE(w.line->PortCarrierLost());
 
   int16_t result = 0;
-  w.line->PortOpen(1, result, 0, 0, 0, 3, true);
+  w.line->PortOpen(1, result, LineSettings{.handshake = 3}, true);
   EXPECT_EQ(result, serial::kFossilSignature);
   EXPECT_FALSE(w.line->PortCarrierLost());
   WriteAll(w.peer, "q");

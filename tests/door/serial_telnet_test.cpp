@@ -118,7 +118,7 @@ TEST(TelnetLineTest, TcpSocketGetsNoDelayAndAResetIsALostCarrier) {
   auto sockets = std::make_shared<wiring::SocketPair>(true);
   auto line = serial::MakeSocketLine(sockets->line);
   int16_t result = 0;
-  line->PortOpen(1, result, 0, 0, 0, 3, false);
+  line->PortOpen(1, result, LineSettings{.handshake = 3}, false);
   int noDelay = 0;
   socklen_t len = sizeof noDelay;
   ASSERT_EQ(getsockopt(sockets->line, IPPROTO_TCP, TCP_NODELAY, &noDelay, &len), 0);

@@ -104,9 +104,9 @@ TEST(StdioLineTest, SettingsComeBackWhenTheProgramDies) {
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-      auto line = serial::MakeStdioLine(pty.slave, pty.slave);
+      auto line = serial::MakeStdioLine({.in = pty.slave, .out = pty.slave});
       int16_t result = 0;
-      line->PortOpen(1, result, 0, 0, 0, 3, false);
+      line->PortOpen(1, result, LineSettings{.handshake = 3}, false);
       termios t{};
       tcgetattr(pty.slave, &t);
       if (t.c_lflag & ICANON) _exit(99);  // raw mode was not set
@@ -141,9 +141,9 @@ TEST(StdioLineTest, BothTerminalsComeBackOnASignalWithTheSysopConsoleOpen) {
     setrlimit(RLIMIT_CORE, &noCore);
     TerminalConsoleParts parts = MakeTerminalConsole();
     if (!parts.renderer) _exit(97);
-    auto line = serial::MakeStdioLine(callerFd, callerFd);
+    auto line = serial::MakeStdioLine({.in = callerFd, .out = callerFd});
     int16_t result = 0;
-    line->PortOpen(1, result, 0, 0, 0, 3, false);
+    line->PortOpen(1, result, LineSettings{.handshake = 3}, false);
     termios t{};
     tcgetattr(callerFd, &t);
     if (t.c_lflag & ICANON) _exit(99);  // raw mode was not set

@@ -39,7 +39,7 @@ TEST(DayNumber, DaysSince1900WithoutLeapDayInTheYear) {
       {1994, 12, 31, 34698}, {1994, 13, 1, 34334}, {1980, 2, 29, 29280},
   };
   for (auto c : cases)
-    EXPECT_EQ(static_cast<uint16_t>(DayNumber(c.y, c.m, c.d)), c.expected)
+    EXPECT_EQ(static_cast<uint16_t>(DayNumber({.year = c.y, .month = c.m, .day = c.d})), c.expected)
         << c.y << "-" << c.m << "-" << c.d;
 }
 

@@ -101,7 +101,7 @@ Backend StdioOnPty() {
   return {"Stdio", [](int64_t stallMs) {
             auto pty = std::make_shared<Pty>();
             Wire w;
-            w.line = serial::MakeStdioLine(pty->slave, pty->slave, stallMs);
+            w.line = serial::MakeStdioLine({.in = pty->slave, .out = pty->slave}, stallMs);
             w.peer = pty->master;
             w.tty = pty->slave;
             w.hangUp = [p = pty.get()] { p->CloseMaster(); };
@@ -176,7 +176,7 @@ Backend ConnectToListener() {
                                              serial::kConnectTimeoutMs, stallMs);
             // The connection is made by the first open; opening again keeps it.
             int16_t result = 0;
-            w.line->PortOpen(1, result, 0, 0, 0, 3, true);
+            w.line->PortOpen(1, result, LineSettings{.handshake = 3}, true);
             w.peer = relay->Accept(2000);
             if (w.peer < 0) throw std::runtime_error("the line did not connect");
             w.hangUp = [r = relay.get()] { CloseFd(r->accepted); };
@@ -187,7 +187,7 @@ Backend ConnectToListener() {
 
 int16_t OpenLine(Wire& w, bool fossil) {
   int16_t result = 0;
-  w.line->PortOpen(1, result, 0, 0, 0, 3, fossil);
+  w.line->PortOpen(1, result, LineSettings{.handshake = 3}, fossil);
   w.line->Flush();
   if (!w.greeting.empty()) {
     std::string got = ReadFor(w.peer, w.greeting.size(), 10000);
