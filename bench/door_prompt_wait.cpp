@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
 
     double cpuStart = CpuMs();
     int64_t start = clock->NowMs();
-    grhunt::InputLine(s, {.maxLen = 1, .waitLimit = seconds, .autoReturn = 1, .promptFore = 11});
+    grhunt::InputLine(s, {.maxLen = 1, .waitLimit = seconds, .autoReturn = true, .promptFore = 11});
     wall = clock->NowMs() - start;
     cpu = CpuMs() - cpuStart;
     s.port->PortClose();

@@ -60,8 +60,8 @@ void KeyReadToAnswer(benchmark::State& state, std::string key, bool directionDig
   // The door: a one-key read, the answer, the next read (which sends it as it waits); Q ends.
   std::thread door([&] {
     for (;;) {
-      std::string answer =
-          grhunt::InputLine(s, {.maxLen = 1, .autoReturn = 1, .directionDigits = directionDigits});
+      std::string answer = grhunt::InputLine(
+          s, {.maxLen = 1, .autoReturn = true, .directionDigits = directionDigits});
       if (answer == "Q") return;
       s.port->PortSendString(kAnswer);
     }

@@ -40,20 +40,22 @@ struct TextColor {
 void ColorCodes(const OutputContext& s, int16_t fore, int16_t back, std::string& forePiece,
                 std::string& backPiece);
 
+enum class TextCase { AsWritten, Upper, Lower };
+
 // How Display shows a text. A field left out keeps the plain case: white on black (15 on 0, the
 // colour the door returns to after every call, so a forgotten colour never gives black on black),
 // at the tracked cursor, as written.
 struct DisplayOptions {
   int16_t fore = 15;  // base colours of the whole text
   int16_t back = 0;
-  int16_t blink = 0;  // nonzero: the base colour blinks
-  int16_t beep = 0;   // nonzero: the caller also gets a bell (the local screen does not)
-  int16_t row = 0;    // where the text starts; 0 keeps the tracked row or column
+  bool blink = false;  // the base colour blinks
+  bool beep = false;   // the caller also gets a bell (the local screen does not)
+  int16_t row = 0;     // where the text starts; 0 keeps the tracked row or column
   int16_t col = 0;
-  int16_t newline = 0;   // nonzero: NewLines(1) after the text
-  int16_t centre = 0;    // exactly 1: centred on the 80-column line
-  int16_t caseMode = 0;  // 1 upper case, -1 lower case, written back into the caller's variable
-  int16_t markup = 0;    // nonzero: the colour markup is interpreted
+  bool newline = false;                     // NewLines(1) after the text
+  bool centre = false;                      // centred on the 80-column line
+  TextCase caseMode = TextCase::AsWritten;  // written back into the caller's variable
+  bool markup = false;                      // the colour markup is interpreted
 };
 
 // The single output routine, for both screens.

@@ -82,7 +82,7 @@ void DrawLine(OutputContext& s, DrawLineOptions& line) {
   } else {
     NewLines(s, 1);
     Display(s, "Invalid Direction! Must be H or V string variable.",
-            {.fore = 12, .blink = 1, .newline = 1, .centre = 1});
+            {.fore = 12, .blink = true, .newline = true, .centre = true});
   }
   Display(s, "", {.row = savedRow, .col = savedCol});
 }

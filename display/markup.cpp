@@ -39,9 +39,9 @@ bool IsPrefix(char ch) {
   return ch == '*' || ch == '%';
 }
 
-void ApplyCase(std::string& text, int16_t caseMode) {
-  if (caseMode == 1) text = Upper(text);
-  if (caseMode == -1)
+void ApplyCase(std::string& text, TextCase caseMode) {
+  if (caseMode == TextCase::Upper) text = Upper(text);
+  if (caseMode == TextCase::Lower)
     for (char& c : text)
       if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
 }
@@ -187,22 +187,22 @@ void Display(OutputContext& s, std::string& text, const DisplayOptions& how) {
 
   const Pen base = PenFor(s, how.fore, how.back);
   Copy coloured = Coloured(base, text);
-  if (how.blink != 0) MakeBlink(coloured, how.fore);
+  if (how.blink) MakeBlink(coloured, how.fore);
   std::string plain = text;
-  if (how.markup != 0) MarkupPass(s, coloured, plain, base, how.fore, how.back, how.blink != 0);
+  if (how.markup) MarkupPass(s, coloured, plain, base, how.fore, how.back, how.blink);
 
   s.CursorRow = std::clamp<int16_t>(s.CursorRow, 1, 23);
   s.CursorCol = std::clamp<int16_t>(s.CursorCol, 1, 80);
-  if (how.centre == 1 && plain.size() <= 80) {
+  if (how.centre && plain.size() <= 80) {
     const int n = 80 - static_cast<int>(plain.size());
     s.CursorCol = static_cast<int16_t>(n > 1 ? n / 2 : 1);
   }
 
-  s.out.Text(s.CursorRow, s.CursorCol, Joined(coloured), plain, how.beep != 0);
+  s.out.Text(s.CursorRow, s.CursorCol, Joined(coloured), plain, how.beep);
 
   s.CursorCol =
       static_cast<int16_t>(std::min<size_t>(80, static_cast<size_t>(s.CursorCol) + plain.size()));
-  if (how.newline != 0) NewLines(s, 1);
+  if (how.newline) NewLines(s, 1);
   s.console.SetColor(15, 0);
 }
 

@@ -26,7 +26,7 @@ void CarrierLost(Session& s) {
     con.Write("\r\n");
     con.SetColor(15, 0);
   }
-  DoorExit(s, "N");
+  DoorExit(s, false);
 }
 
 namespace {
@@ -110,9 +110,9 @@ void DetectAnsi(Session& s) {
   }
 }
 
-void FlushKeys(Session& s, int16_t which) {
-  if (which != 2) door_internal::DiscardCallerKeys(s);
-  if (which != 1) FlushLocalKeys(s);
+void FlushKeys(Session& s, KeysFrom which) {
+  if (which != KeysFrom::Local) door_internal::DiscardCallerKeys(s);
+  if (which != KeysFrom::Caller) FlushLocalKeys(s);
 }
 
 }  // namespace grhunt

@@ -34,7 +34,9 @@ void AlertScreen(Session& s, std::string_view message);
 
 [[noreturn]] void CarrierLost(Session& s);
 void DetectAnsi(Session& s);
-void FlushKeys(Session& s, int16_t which);
+// Which keys FlushKeys throws away: the caller's, the local keyboard's, or both.
+enum class KeysFrom { Both, Caller, Local };
+void FlushKeys(Session& s, KeysFrom which);
 
 // ---- Input
 
@@ -46,13 +48,13 @@ struct InputLineOptions {
   int32_t waitLimit = 0;  // seconds until the read gives up with "-1"; 0 = wait for ever
   int16_t echoFore = 0;   // colours of the echoed characters (and of a word wrap)
   int16_t echoBack = 0;
-  int16_t autoReturn = 0;  // 1: ends by itself at maxLen; 0: further characters ring the bell
-  std::string prompt;      // may carry colour markup
+  bool autoReturn = false;  // ends by itself at maxLen; else further characters ring the bell
+  std::string prompt;       // may carry colour markup
   int16_t promptFore = 0;
   int16_t promptBack = 0;
   int16_t promptRow = 0;  // 0 = the tracked row or column
   int16_t promptCol = 0;
-  int16_t echo = 0;  // 1: typed characters are shown
+  bool echo = false;  // typed characters are shown
   // The game's move and aim reads: the arrows and the keypad keys, from the caller's terminal or
   // the local keyboard, read as the keypad digit of their direction.
   bool directionDigits = false;
@@ -70,7 +72,8 @@ void ScreenReplay(Session& s, const std::array<uint16_t, 2000>& cells);
 
 // ---- Exit and error log
 
-[[noreturn]] void DoorExit(Session& s, std::string_view how);
+// sayFarewell: the caller is thanked and told the BBS reloads.
+[[noreturn]] void DoorExit(Session& s, bool sayFarewell);
 // detail, when given ("path: reason"), is shown and logged on an indented line of its own.
 // After start-up the caller is told, and his record written back, before the line closes.
 [[noreturn]] void ErrorTrap(Session& s, int32_t location, int16_t code,

@@ -68,14 +68,14 @@ std::string LogNumber(int32_t n) {
 }
 
 // The farewell lines are centred by Display for an ANSI caller, by leading blanks otherwise.
-void FarewellLine(Session& s, const std::string& text, int16_t fore, int16_t newline) {
+void FarewellLine(Session& s, const std::string& text, int16_t fore, bool newline) {
   if (s.caller.AnsiEnabled) {
-    Display(s, text, {.fore = fore, .newline = newline, .centre = 1, .markup = 1});
+    Display(s, text, {.fore = fore, .newline = newline, .centre = true, .markup = true});
     return;
   }
   size_t n = std::min<size_t>(MarkupWidth(s, text), 78);
   Display(s, std::string((80 - n) / 2, ' ') + text,
-          {.fore = fore, .newline = newline, .markup = 1});
+          {.fore = fore, .newline = newline, .markup = true});
 }
 
 void Farewell(Session& s) {
@@ -85,7 +85,7 @@ void Farewell(Session& s) {
   NewLines(s, 1);
   std::string bbs = Trim(s.caller.BbsName);
   FarewellLine(s, "Please wait while |" + bbs + "| reloads.", 11, 0);
-  Display(s, " ", {.newline = 1});
+  Display(s, " ", {.newline = true});
 }
 
 void ClosePort(Session& s) {
@@ -140,9 +140,9 @@ namespace {
 void EndCallAfterFailure(Session& s) {
   if (!std::exchange(s.door.WriteBackOnFailure, false)) return;
   try {
-    Display(s, "", {.newline = 1});
+    Display(s, "", {.newline = true});
     Display(s, "Sorry, the door has failed and must end: your game cannot be saved.",
-            {.fore = 12, .newline = 1});
+            {.fore = 12, .newline = true});
   } catch (const RunTimeError&) {
   } catch (const std::exception&) {
   }
@@ -182,7 +182,7 @@ std::string ErrorLogLine(int16_t code, int32_t location, const LocalTime& when) 
          " AT " + time;
 }
 
-void DoorExit(Session& s, std::string_view how) {
+void DoorExit(Session& s, bool sayFarewell) {
   // The exit runs to its end: a carrier lost while it says goodbye changes nothing.
   s.door.CarrierTrap = false;
   s.door.WriteBackOnFailure = false;  // this exit writes it back, or logs why not
@@ -195,7 +195,7 @@ void DoorExit(Session& s, std::string_view how) {
     s.console.SetColor(15, 0);
     s.console.Write("\r\nReturning you to DOS\r\n");
   } else {
-    if (Upper(how) == "Y") Farewell(s);
+    if (sayFarewell) Farewell(s);
     WithErrorTrap(s, [&] {
       if (!WriteDropFile(s)) {
         AlertScreen(s, "Error writing System File!!");

@@ -255,7 +255,7 @@ void WordWrap(Session& s, InputCall& call, int16_t echoFore, int16_t echoBack) {
     call.wrapped.back() += head;
   call.wrappedLength += head.size();
   s.CursorCol = static_cast<int16_t>(std::max<int32_t>(1, s.CursorCol - int32_t(word.size())));
-  Display(s, std::string(word.size(), ' '), {.fore = echoFore, .back = echoBack, .newline = 1});
+  Display(s, std::string(word.size(), ' '), {.fore = echoFore, .back = echoBack, .newline = true});
   Display(s, word, {.fore = echoFore, .back = echoBack});
   text = word;
 }
@@ -283,7 +283,7 @@ void ReadInput(Session& s, const InputLineOptions& read) {
            .back = read.promptBack,
            .row = read.promptRow,
            .col = read.promptCol,
-           .markup = 1});
+           .markup = true});
 
   int32_t redrawnSecond = -1;
   const int64_t limit = std::llabs(static_cast<int64_t>(read.waitLimit));
@@ -325,16 +325,16 @@ void ReadInput(Session& s, const InputLineOptions& read) {
 
     if (Printable(localChar) || Printable(remote.byte)) {
       s.door.LastKeyTime = now;
-      if (read.maxLen > 0 && read.autoReturn == 0 && call.Total(text) >= size_t(read.maxLen)) {
-        Display(s, "", {.beep = 1});
+      if (read.maxLen > 0 && !read.autoReturn && call.Total(text) >= size_t(read.maxLen)) {
+        Display(s, "", {.beep = true});
       } else {
         char c = static_cast<char>(Printable(localChar) ? localChar : remote.byte);
         // Echoes (here and in the wrap) leave markup off: a typed colour code is text.
-        if (read.echo == 1)
+        if (read.echo)
           Display(s, std::string_view(&c, 1), {.fore = read.echoFore, .back = read.echoBack});
         text += c;
         WordWrap(s, call, read.echoFore, read.echoBack);
-        if (read.maxLen > 0 && read.autoReturn == 1 && call.Total(text) >= size_t(read.maxLen)) {
+        if (read.maxLen > 0 && read.autoReturn && call.Total(text) >= size_t(read.maxLen)) {
           EndNormally(s, call);
           return;
         }
@@ -389,9 +389,9 @@ void CheckIdleAndTime(Session& s, int32_t& lastKeyTime) {
     NewLines(s, 2);
     std::string message = "Keyboard timeout after " + std::to_string(inactivity / 60) + "." +
                           std::to_string(inactivity % 60 * 100 / 60) + " minutes . . .";
-    Display(s, message, {.fore = 12, .beep = 1, .newline = 1, .centre = 1});
+    Display(s, message, {.fore = 12, .beep = true, .newline = true, .centre = true});
     DelaySeconds(s, 3);
-    DoorExit(s, "Y");
+    DoorExit(s, true);
   }
   if (s.caller.MinutesLeft < 2) {
     if (auto keep = std::exchange(s.door.BeforeTimeExpiredExit, nullptr)) keep();
@@ -399,8 +399,8 @@ void CheckIdleAndTime(Session& s, int32_t& lastKeyTime) {
     ClearScreen(s, 0);
     NewLines(s, 1);
     Display(s, "Sorry, but your time has expired!",
-            {.fore = 12, .beep = 1, .newline = 1, .centre = 1});
-    DoorExit(s, "Y");
+            {.fore = 12, .beep = true, .newline = true, .centre = true});
+    DoorExit(s, true);
   }
   s.console.Locate(s.CursorRow, s.CursorCol);
 

@@ -61,7 +61,7 @@ void ShowFile(Session& s, std::string& fileName, int16_t mode, int16_t noAbort) 
   fileName = Trim(fileName);
   if (CanOpenFile(s, fileName) == 0) {
     NewLines(s, 1);
-    Display(s, "File not found!", {.fore = 12, .beep = 1, .newline = 1, .centre = 1});
+    Display(s, "File not found!", {.fore = 12, .beep = true, .newline = true, .centre = true});
     DelaySeconds(s, 2);
     return;
   }
@@ -91,7 +91,7 @@ void PressEnter(Session& s) {
   if (s.caller.AnsiEnabled) {
     ClrEol(s, Pos{23, 1}, 0);
     Display(s, " Press (%}ENTER}) to Continue ",
-            {.fore = 12, .row = 23, .col = 1, .centre = 1, .markup = 1});
+            {.fore = 12, .row = 23, .col = 1, .centre = true, .markup = true});
   } else {
     if (s.CursorRow < 23) NewLines(s, 1);
     Display(s, std::string(27, ' ') + " Press (ENTER) to Continue ");

@@ -22,9 +22,9 @@ void OpenCallerPort(Session& s) {
   if (s.door.FossilMode && irqOrResult != 0x1954) {
     ClearScreen(s, 0);
     Display(s, "Fossil driver not initialized!",
-            {.fore = 12, .blink = 1, .row = 10, .newline = 1, .centre = 1});
+            {.fore = 12, .blink = true, .row = 10, .newline = true, .centre = true});
     DelaySeconds(s, 5);
-    DoorExit(s, "Y");
+    DoorExit(s, true);
   }
 }
 
@@ -229,7 +229,7 @@ void DoorStartup(Session& s) {
       s.console.Write("\r\nThis program requires the use of DOS 3.x and above!!\r\n");
       s.console.Bell();
       DelaySeconds(s, 3);
-      DoorExit(s, "N");
+      DoorExit(s, false);
     }
 
     s.caller.TimeAdjust = 0;

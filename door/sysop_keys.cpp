@@ -94,7 +94,7 @@ void Chat(Session& s) {
   Interruption saved(s);
 
   ClearScreen(s, 0);
-  Display(s, "Sysop CHAT active at " + ClockHHMM(s), {.newline = 1});
+  Display(s, "Sysop CHAT active at " + ClockHHMM(s), {.newline = true});
   s.door.ChatStartMinute = MinuteOfDay(s);
   s.door.ChatActive = true;
   // A chat opened from a console ends, as Esc would end it, when that console leaves.
@@ -104,12 +104,12 @@ void Chat(Session& s) {
   while (true) {
     s.console.Locate(s.CursorRow, s.CursorCol);
     if (s.door.InputText == "\x1b") break;
-    InputLine(s, {.echoFore = 10, .autoReturn = 1, .promptFore = 11, .echo = 1});
+    InputLine(s, {.echoFore = 10, .autoReturn = true, .promptFore = 11, .echo = true});
   }
   s.console.KeyWhenConsoleLeaves(0);
   s.door.InputText.clear();
   NewLines(s, 2);
-  Display(s, "Sysop CHAT ended at " + ClockHHMM(s), {.newline = 1});
+  Display(s, "Sysop CHAT ended at " + ClockHHMM(s), {.newline = true});
 
   door_internal::EndChat(s);
   StatusLine(s);
@@ -161,7 +161,7 @@ namespace {
 void Shell(Session& s) {
   Interruption saved(s);
   NewLines(s, 1);
-  Display(s, "Sysop has exited to DOS ...", {.fore = 12, .newline = 1});
+  Display(s, "Sysop has exited to DOS ...", {.fore = 12, .newline = true});
   NewLines(s, 1);
 
   // The shell runs on the sysop's terminal, or in the terminal of the console he typed F5 on;
@@ -180,7 +180,7 @@ void Shell(Session& s) {
 
   ClearScreen(s, 0);
   NewLines(s, 2);
-  Display(s, "I'm back. Thanks for waiting!", {.fore = 11, .newline = 1, .centre = 1});
+  Display(s, "I'm back. Thanks for waiting!", {.fore = 11, .newline = true, .centre = true});
   saved.Restore(s);
 }
 
@@ -240,7 +240,7 @@ bool SysopKey(Session& s, uint16_t code) {
       ToggleSwitch(s, s.caller.CallerAlarm);
       break;
     case keys::kF8:
-      DoorExit(s, "Y");
+      DoorExit(s, true);
     case keys::kF9:
       ToggleLocalDisplay(s);
       break;
@@ -262,11 +262,11 @@ bool SysopKey(Session& s, uint16_t code) {
 void ScreenReplay(Session& s, const std::array<uint16_t, 2000>& cells) {
   ClearScreen(s, 0);
   auto colours = [](uint16_t cell) { return static_cast<uint8_t>(cell >> 8); };
-  auto show = [&s](const std::string& text, uint8_t attr, int16_t newline) {
+  auto show = [&s](const std::string& text, uint8_t attr, bool newline) {
     Display(s, text,
             {.fore = static_cast<int16_t>(attr & 15),
              .back = static_cast<int16_t>((attr >> 4) & 7),
-             .blink = static_cast<int16_t>(attr >> 7),
+             .blink = (attr >> 7) != 0,
              .newline = newline});
   };
   uint8_t runAttr = colours(cells[0]);

@@ -64,14 +64,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const DisplayOptions options{.fore = fore,
                                  .back = back,
-                                 .blink = blink,
-                                 .beep = beep,
+                                 .blink = blink != 0,
+                                 .beep = beep != 0,
                                  .row = row,
                                  .col = col,
-                                 .newline = newline,
-                                 .centre = centre,
-                                 .caseMode = caseMode,
-                                 .markup = markup};
+                                 .newline = newline != 0,
+                                 .centre = centre == 1,
+                                 .caseMode = caseMode == 1    ? TextCase::Upper
+                                             : caseMode == -1 ? TextCase::Lower
+                                                              : TextCase::AsWritten,
+                                 .markup = markup != 0};
     if (how & kCaseVariable)
       Display(s, text, options);
     else

@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!Same(after, again)) fuzz::Fault("the score file does not read back as written");
     if (how & kViewer) {
       p.line.Type("\r\r\r", 1000);
-      ShowTopTen(s, "N");
+      ShowTopTen(s, false);
     }
   } catch (const RunTimeError&) {
   } catch (const ProgramEnd&) {

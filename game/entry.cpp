@@ -73,7 +73,7 @@ Screen StartUp(Game& g) {
     PrintAt(s, "Gearhunt requires ANSI.SYS compatibility!", TextColor{15, 0}, Pos{5, 30});
     PrintAt(s, "Returning you to the BBS", TextColor{15, 0}, Pos{6, 30});
     DelaySeconds(s, 3);
-    DoorExit(s, "Y");
+    DoorExit(s, true);
   }
 
   // Colour stays on for the whole run; the caller's own setting goes back into the drop file.
@@ -83,7 +83,7 @@ Screen StartUp(Game& g) {
             Pos{10, 30});
     PrintAt(s, "Type Y to switch to Color or N to return to the BBS [Y/n] > ", TextColor{15, 0},
             Pos{11, 30});
-    if (ReadKey(g, 60, KeyEnd::OneKey) == "N") DoorExit(s, "Y");
+    if (ReadKey(g, 60, KeyEnd::OneKey) == "N") DoorExit(s, true);
     s.caller.ColorEnabled = true;
   }
 

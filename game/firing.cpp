@@ -40,7 +40,7 @@ void Fire(Game& g) {
   Session& s = g.s;
   GameState& st = g.state;
   if (st.Ammo <= 0) return;
-  Display(s, "Ammo:", {.fore = 14, .back = 1, .blink = 1, .row = 11, .col = 63});
+  Display(s, "Ammo:", {.fore = 14, .back = 1, .blink = true, .row = 11, .col = 63});
   PrintAt(s, "     8     ", TextColor{12, 1}, Pos{14, 65});
   PrintAt(s, "     2     ", TextColor{12, 1}, Pos{18, 65});
   std::string answer = ReadDirectionKey(g, 6);

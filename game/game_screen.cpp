@@ -14,7 +14,7 @@ void PrintAt(OutputContext& s, std::string_view text, TextColor color, Pos at) {
 
 void PrintMarkupAt(OutputContext& s, std::string_view text, TextColor color, Pos at) {
   Display(s, text,
-          {.fore = color.fore, .back = color.back, .row = at.row, .col = at.col, .markup = 1});
+          {.fore = color.fore, .back = color.back, .row = at.row, .col = at.col, .markup = true});
 }
 
 std::string NumberText(int32_t value) {
@@ -97,7 +97,7 @@ std::string ReadKey(Game& g, int32_t waitSeconds, KeyEnd end, int16_t promptRow,
 
 std::string ReadDirectionKey(Game& g, int32_t waitSeconds) {
   return Upper(InputLine(
-      g.s, {.maxLen = 1, .waitLimit = waitSeconds, .autoReturn = 1, .directionDigits = true}));
+      g.s, {.maxLen = 1, .waitLimit = waitSeconds, .autoReturn = true, .directionDigits = true}));
 }
 
 int KeyDigit(std::string_view answer) {

@@ -41,7 +41,7 @@ void OneChanceScreen(Game& g) {
   PrintAt(s, "You have one chance left to escape the wrath of the", TextColor{13, 0}, Pos{6, 4});
   PrintAt(s, "steel daemons infesting this maze...    Be careful!", TextColor{13, 0}, Pos{7, 4});
   PrintMarkupAt(s, "Press <^SPACE^>", TextColor{15, 0}, Pos{20, 25});
-  FlushKeys(s, 0);
+  FlushKeys(s, KeysFrom::Both);
   ReadKey(g, 45, KeyEnd::OneKey);
   // The level change that follows adds the level and the wall colour back.
   st.ExtraChance = 0;
@@ -55,7 +55,7 @@ Screen GameOverScreen(Game& g) {
   ClearArena(s);
   PrintAt(s, "- G  A  M  E         O  V  E  R -", TextColor{12, 0}, Pos{12, 14});
   PrintMarkupAt(s, "Would you like to play again? (^Y/N^)?", TextColor{15, 0}, Pos{20, 13});
-  FlushKeys(s, 0);
+  FlushKeys(s, KeysFrom::Both);
   std::string answer;
   do answer = ReadKey(g, 60, KeyEnd::OneKey);
   while (answer != "Y" && answer != "N");
@@ -78,7 +78,7 @@ Screen TrappedEnding(Game& g) {
   int16_t row = 3;
   for (std::string_view line : kStory) PrintAt(s, line, TextColor{12, 0}, Pos{row++, 4});
   PrintMarkupAt(s, "Press ^<ENTER>^ to continue...", TextColor{15, 0}, Pos{21, 17});
-  FlushKeys(s, 0);
+  FlushKeys(s, KeysFrom::Both);
   while (!ReadKey(g, 60, KeyEnd::Enter).empty()) {
   }
   return Screen::Menu;

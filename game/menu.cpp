@@ -34,7 +34,7 @@ Screen MainMenu(Game& g) {
     PrintMarkupAt(s, "^[I]^ nstructions", TextColor{16, 0}, Pos{11, 22});
     PrintMarkupAt(s, "^[H]^ igh Scores", TextColor{16, 0}, Pos{12, 22});
     PrintMarkupAt(s, "^[Q]^ uit now ", TextColor{16, 0}, Pos{13, 22});
-    FlushKeys(s, 0);
+    FlushKeys(s, KeysFrom::Both);
     for (bool redraw = false; !redraw;) {
       std::string answer = ReadKey(g, 300, KeyEnd::OneKey, 1, 1);
       if (answer == "Q") return Screen::Exit;
@@ -45,7 +45,7 @@ Screen MainMenu(Game& g) {
         redraw = true;
       } else if (answer == "H") {
         ClearScreen(s, 0);
-        ShowTopTen(s, "N");
+        ShowTopTen(s, false);
         redraw = true;
       } else {
         redraw = answer == "R" || answer.empty();
@@ -78,7 +78,7 @@ void ExitGame(Game& g) {
   ClearScreen(s, 0);
   s.door.BeforeTimeExpiredExit = nullptr;
   AddTopTenScore(s, g.state.Score);
-  ShowTopTen(s, "N");
+  ShowTopTen(s, false);
   ClearScreen(s, 0);
   PrintMarkupAt(
       s, "This software proudly written in the freedom of the ^United^ }States of} @America@",
@@ -86,7 +86,7 @@ void ExitGame(Game& g) {
   DelaySeconds(s, 2);
   ClearScreen(s, 0);
   s.caller.ColorEnabled = g.SavedColorFlag;
-  DoorExit(s, "Y");
+  DoorExit(s, true);
 }
 
 }  // namespace grhunt

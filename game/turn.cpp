@@ -32,7 +32,7 @@ Screen TurnLoop(Game& g) {
 }
 
 std::optional<Screen> PlayTurn(Game& g) {
-  FlushKeys(g.s, 0);
+  FlushKeys(g.s, KeysFrom::Both);
   std::string answer = ReadDirectionKey(g, 6);
   KeyResult result = HandleKey(g, answer);
   if (result.next) return result.next;
@@ -130,7 +130,7 @@ Screen QuitQuestion(Game& g) {
   ClearArena(s);
   PrintMarkupAt(s, "Are you quitting this level (^L^) or this game (^G^)?", TextColor{15, 0},
                 Pos{12, 7});
-  FlushKeys(s, 0);
+  FlushKeys(s, KeysFrom::Both);
   std::string answer;
   do answer = ReadKey(g, 60, KeyEnd::OneKey);
   while (answer != "G" && answer != "L");

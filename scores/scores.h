@@ -25,7 +25,7 @@ void AddTopTenScore(Session& s, int32_t score);
 void WriteTopTenFiles(Session& s, const TopTen& list);
 // The ANSI bulletin's name for a plain bulletin name: GRHUNT.BLT -> GRHUNTG.BLT.
 std::string AnsiBulletinName(const std::string& bulletinName);
-// ask "Y" asks first.
-void ShowTopTen(Session& s, std::string_view ask);
+// ask: the caller is asked first whether he wants to see it.
+void ShowTopTen(Session& s, bool ask);
 
 }  // namespace grhunt

@@ -17,7 +17,7 @@ using namespace scores;
 void SorryNoList(Session& s) {
   NewLines(s, 2);
   Display(s, "Sorry, couldn't find the Top Ten List!",
-          {.fore = 12, .beep = 1, .newline = 1, .centre = 1});
+          {.fore = 12, .beep = true, .newline = true, .centre = true});
   PressEnter(s);
 }
 
@@ -26,13 +26,13 @@ constexpr int16_t kLineColours[14] = {15, 10, 14, 12, 11, 11, 11, 11, 11, 11, 11
 
 }  // namespace
 
-void ShowTopTen(Session& s, std::string_view ask) {
+void ShowTopTen(Session& s, bool ask) {
   ClearScreen(s, 0);
-  if (ask.size() == 1 && (ask[0] == 'Y' || ask[0] == 'y')) {
+  if (ask) {
     Display(s, "                Would you like to see the Top Ten List? [Y/n] > ",
             {.fore = 14, .row = 11, .col = 1});
-    std::string answer =
-        InputLine(s, {.maxLen = 1, .echoFore = 10, .autoReturn = 1, .promptFore = 11, .echo = 1});
+    std::string answer = InputLine(
+        s, {.maxLen = 1, .echoFore = 10, .autoReturn = true, .promptFore = 11, .echo = true});
     if (answer == "N" || answer == "n") return;
   }
 
@@ -65,7 +65,7 @@ void ShowTopTen(Session& s, std::string_view ask) {
   ClearScreen(s, 0);
   std::vector<std::string> lines = SplitLines(*bulletin);
   for (size_t i = 0; i < 14 && i < lines.size(); ++i)
-    Display(s, std::string_view(lines[i]), {.fore = kLineColours[i], .newline = 1});
+    Display(s, std::string_view(lines[i]), {.fore = kLineColours[i], .newline = true});
   PressEnter(s);
 }
 

@@ -10,21 +10,22 @@ const std::string kR = "\x1b[0m";
 
 TEST_F(DisplayTest, PressEnterPromptIsCentredWithBlinkingEnter) {
   std::string text = " Press (%}ENTER}) to Continue ";
-  Display(s, text, {.fore = 12, .row = 23, .col = 1, .centre = 1, .markup = 1});
+  Display(s, text, {.fore = 12, .row = 23, .col = 1, .centre = true, .markup = true});
   EXPECT_EQ(Sent(), Esc("[23;26f") + Esc("[1;31;40m") + " Press (" + kR + Esc("[1;37;40m") +
                         Esc("[5;37;40m") + "ENTER" + kR + Esc("[1;31;40m") + ") to Continue " + kR);
   EXPECT_EQ(s.CursorCol, 53);
   EXPECT_EQ(s.CursorRow, 23);
 
   s.caller.AnsiEnabled = false;
-  Display(s, text, {.fore = 12, .row = 23, .col = 1, .centre = 1, .markup = 1});
+  Display(s, text, {.fore = 12, .row = 23, .col = 1, .centre = true, .markup = true});
   EXPECT_EQ(Sent(), " Press (ENTER) to Continue ");
 }
 
 struct MarkupCase {
   const char* name;
   const char* text;
-  int16_t fore, back, blink, markup;
+  int16_t fore, back;
+  bool blink, markup;
   bool color;
   std::string body;   // between the positioning and the closing reset
   const char* plain;  // what moves the cursor
@@ -103,13 +104,13 @@ TEST_F(DisplayTest, CentringByPlainLength) {
     int16_t col;
   } cases[] = {{27, 26}, {78, 1}, {79, 1}, {80, 1}, {81, 10}};
   for (auto c : cases) {
-    Display(s, std::string(c.length, 'x'), {.fore = 7, .row = 4, .col = 10, .centre = 1});
+    Display(s, std::string(c.length, 'x'), {.fore = 7, .row = 4, .col = 10, .centre = true});
     const std::string at = Esc("[4;" + std::to_string(c.col) + "f");
     EXPECT_EQ(Sent().substr(0, at.size()), at) << c.length;
   }
   // Markup codes do not count.
   Display(s, "{" + std::string(78, 'x') + "}",
-          {.fore = 7, .row = 4, .col = 10, .centre = 1, .markup = 1});
+          {.fore = 7, .row = 4, .col = 10, .centre = true, .markup = true});
   EXPECT_EQ(Sent().substr(0, 6), Esc("[4;1f"));
 }
 
@@ -129,23 +130,23 @@ TEST_F(DisplayTest, RowsAndColumnsClampAndContinue) {
 
 TEST_F(DisplayTest, CaseModeRewritesTheCallersVariable) {
   std::string text = "Gear Hunt";
-  Display(s, text, {.fore = 7, .row = 1, .col = 1, .caseMode = 1});
+  Display(s, text, {.fore = 7, .row = 1, .col = 1, .caseMode = TextCase::Upper});
   EXPECT_EQ(text, "GEAR HUNT");
   EXPECT_EQ(Sent(), Esc("[1;1f") + kGrey + "GEAR HUNT" + kR);
-  Display(s, text, {.fore = 7, .row = 1, .col = 1, .caseMode = -1});
+  Display(s, text, {.fore = 7, .row = 1, .col = 1, .caseMode = TextCase::Lower});
   EXPECT_EQ(text, "gear hunt");
-  Display(s, text, {.fore = 7, .row = 1, .col = 1, .caseMode = 2});
+  Display(s, text, {.fore = 7, .row = 1, .col = 1, .caseMode = TextCase::AsWritten});
   EXPECT_EQ(text, "gear hunt");
 }
 
 TEST_F(DisplayTest, BellGoesToTheCallerOnly) {
-  Display(s, "hi", {.fore = 7, .beep = 1, .row = 2, .col = 1});
+  Display(s, "hi", {.fore = 7, .beep = true, .row = 2, .col = 1});
   EXPECT_EQ(Sent(), Esc("[2;1f") + kGrey + "hi" + kR + "\a");
   EXPECT_EQ(Cells(2, 1, 3), "hi ");
 }
 
 TEST_F(DisplayTest, NewlineOptionEndsTheLine) {
-  Display(s, "hi", {.fore = 7, .row = 4, .col = 6, .newline = 1});
+  Display(s, "hi", {.fore = 7, .row = 4, .col = 6, .newline = true});
   EXPECT_EQ(Sent(), Esc("[4;6f") + kGrey + "hi" + kR + "\r\n");
   EXPECT_EQ(s.CursorRow, 5);
   EXPECT_EQ(s.CursorCol, 1);
@@ -153,7 +154,7 @@ TEST_F(DisplayTest, NewlineOptionEndsTheLine) {
 
 TEST_F(DisplayTest, LocalModeAndLocalDisplaySelectTheScreens) {
   s.caller.LocalMode = true;
-  Display(s, "local", {.fore = 7, .beep = 1, .row = 3, .col = 1});
+  Display(s, "local", {.fore = 7, .beep = true, .row = 3, .col = 1});
   EXPECT_EQ(Sent(), "");
   EXPECT_EQ(Cells(3, 1, 5), "local");
 
@@ -165,11 +166,11 @@ TEST_F(DisplayTest, LocalModeAndLocalDisplaySelectTheScreens) {
 }
 
 TEST_F(DisplayTest, LocalScreenHoldsWhatTheCallsDrew) {
-  Display(s, "^[S]^ tart", {.fore = 7, .back = 1, .row = 3, .col = 5, .markup = 1});
+  Display(s, "^[S]^ tart", {.fore = 7, .back = 1, .row = 3, .col = 5, .markup = true});
   EXPECT_EQ(p.console.Model().Attr(), 0x0F);  // white on black after every call
-  Display(s, "Go", {.fore = 14, .back = 1, .blink = 1});
+  Display(s, "Go", {.fore = 14, .back = 1, .blink = true});
   s.caller.AnsiEnabled = false;
-  Display(s, "plain", {.fore = 4, .back = 2, .blink = 1, .markup = 1});
+  Display(s, "plain", {.fore = 4, .back = 2, .blink = true, .markup = true});
 
   struct {
     int col;

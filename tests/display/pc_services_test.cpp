@@ -59,7 +59,7 @@ TEST_F(DisplayTest, LocalBackspaceBlanksTheCellBefore) {
 
 TEST_F(DisplayTest, ScrSaveCopiesTheLocalScreen) {
   Display(s, "A", {.fore = 14, .back = 1, .row = 1, .col = 1});
-  Display(s, "z", {.fore = 12, .blink = 1, .row = 23, .col = 80});
+  Display(s, "z", {.fore = 12, .blink = true, .row = 23, .col = 80});
   std::array<uint16_t, 2000> cells{};
   ScrSave(s, cells, 0, 1);
   EXPECT_EQ(cells[0], 0x1E41);

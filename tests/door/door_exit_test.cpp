@@ -63,7 +63,7 @@ TEST_F(ExitTest, WithErrorTrapTurnsAFailureIntoTheTrap) {
 }
 
 TEST_F(ExitTest, FarewellCentredByDisplayForAnsi) {
-  EXPECT_EQ(Ends([&] { DoorExit(s, "y"); }), 0);
+  EXPECT_EQ(Ends([&] { DoorExit(s, true); }), 0);
   // 28 plain characters start in column 26; the BBS line has 35.
   EXPECT_TRUE(SentHas("\x1b[2;26f\x1b[1;33;40mThank you for using \x1b[0m\x1b[1;31;40mGearhunt"))
       << Sent();
@@ -81,7 +81,7 @@ class NonAnsiFarewellTest : public DoorTest, public ::testing::WithParamInterfac
 TEST_P(NonAnsiFarewellTest, CentredByLeadingBlanks) {
   s.caller.AnsiEnabled = false;
   s.settings.DoorTitle = GetParam().title;
-  Ends([&] { DoorExit(s, "Y"); });
+  Ends([&] { DoorExit(s, true); });
   std::string expected =
       "\r\n" + std::string(GetParam().blanks, ' ') + "Thank you for using " + GetParam().title;
   EXPECT_TRUE(SentHas(expected)) << Sent();
@@ -97,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(Titles, NonAnsiFarewellTest,
                                                         1}));
 
 TEST_F(ExitTest, NoFarewellForN) {
-  Ends([&] { DoorExit(s, "N"); });
+  Ends([&] { DoorExit(s, false); });
   EXPECT_FALSE(SentHas("Thank you"));
   EXPECT_EQ(line.CloseCount(), 1);
 }
@@ -107,7 +107,7 @@ TEST_F(ExitTest, LocalCommandLineWritesNothingBack) {
   s.caller.DropFileKind = 3;
   s.caller.DropFilePath = "DOOR.SYS";
   s.door.Config.open = true;
-  EXPECT_EQ(Ends([&] { DoorExit(s, "Y"); }), 0);
+  EXPECT_EQ(Ends([&] { DoorExit(s, true); }), 0);
   EXPECT_FALSE(std::filesystem::exists("DOOR.SYS"));
   EXPECT_FALSE(SentHas("Thank you"));
   EXPECT_FALSE(s.door.Config.open);
@@ -121,14 +121,14 @@ TEST_F(ExitTest, WritesTheDropFileBack) {
   s.caller.DropFileKind = 3;
   s.caller.DropFilePath = "DOOR.SYS";
   s.caller.UserName = "JANE CALLER";
-  Ends([&] { DoorExit(s, "N"); });
+  Ends([&] { DoorExit(s, false); });
   EXPECT_NE(ReadFile("DOOR.SYS").find("JANE CALLER\r\n"), std::string::npos);
 }
 
 TEST_F(ExitTest, NoWriterShowsTheAlert) {
   s.caller.DropFileKind = 0;
   int64_t start = Now();
-  EXPECT_EQ(Ends([&] { DoorExit(s, "N"); }), 0);
+  EXPECT_EQ(Ends([&] { DoorExit(s, false); }), 0);
   EXPECT_NE(p.ScreenRow(20).find("Error writing System File!!"), std::string::npos);
   EXPECT_EQ(Now() - start, Sec(4));
 }
@@ -136,7 +136,7 @@ TEST_F(ExitTest, NoWriterShowsTheAlert) {
 TEST_F(ExitTest, FailedWriteBackGoesToErrorTrap) {
   s.caller.DropFileKind = 3;
   s.caller.DropFilePath = "NO_SUCH_DIR/DOOR.SYS";
-  EXPECT_EQ(Ends([&] { DoorExit(s, "N"); }), 1);
+  EXPECT_EQ(Ends([&] { DoorExit(s, false); }), 1);
   EXPECT_NE(ReadFile("GTPOST.ERR").find(" in Line 9919  ON "), std::string::npos)
       << ReadFile("GTPOST.ERR");
 }
@@ -145,7 +145,7 @@ TEST_F(ExitTest, CarrierLostDuringTheFarewellStillWritesBack) {
   s.caller.DropFileKind = 3;
   s.caller.DropFilePath = "DOOR.SYS";
   line.HangUpAt(0);
-  EXPECT_EQ(Ends([&] { DoorExit(s, "Y"); }), 0);
+  EXPECT_EQ(Ends([&] { DoorExit(s, true); }), 0);
   EXPECT_TRUE(std::filesystem::exists("DOOR.SYS"));
   EXPECT_EQ(line.CloseCount(), 1);
 }

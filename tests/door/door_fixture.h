@@ -102,10 +102,10 @@ class DoorTest : public ::testing::Test {
 
   // A one-key read as the game makes it.
   void ReadKey(int32_t waitLimit) {
-    InputLine(s, {.maxLen = 1, .waitLimit = waitLimit, .autoReturn = 1, .promptFore = 11});
+    InputLine(s, {.maxLen = 1, .waitLimit = waitLimit, .autoReturn = true, .promptFore = 11});
   }
   // A line read as the chat makes it, echo in 10 on 0.
-  void ReadLine(int16_t maxLen = 0, int16_t autoReturn = 0, int16_t echo = 1) {
+  void ReadLine(int16_t maxLen = 0, bool autoReturn = false, bool echo = true) {
     InputLine(s, {.maxLen = maxLen,
                   .echoFore = 10,
                   .autoReturn = autoReturn,

@@ -35,14 +35,14 @@ TEST_F(InputLineTest, LineEndsOnEnterWithANewLine) {
 TEST_F(InputLineTest, NoNewlineOnceIsUsedOnce) {
   s.door.NoNewlineOnce = true;
   line.Type("a\r");
-  ReadLine(0, 0, 0);
+  ReadLine(0, false, false);
   EXPECT_FALSE(s.door.NoNewlineOnce);
   EXPECT_FALSE(SentHas("\r\n"));
 }
 
 TEST_F(InputLineTest, FullLineRingsTheBellAndRefusesMore) {
   line.Type("abc\r");
-  ReadLine(1, 0);
+  ReadLine(1, false);
   EXPECT_EQ(Text(), "a");
   EXPECT_EQ(std::count(Sent().begin(), Sent().end(), '\a'), 2);
 }
@@ -212,7 +212,8 @@ class DirectionReadTest : public InputLineTest {
     s.door.ArrowKeyWords = true;
   }
   void ReadDirection(int32_t waitLimit = 0) {
-    InputLine(s, {.maxLen = 1, .waitLimit = waitLimit, .autoReturn = 1, .directionDigits = true});
+    InputLine(s,
+              {.maxLen = 1, .waitLimit = waitLimit, .autoReturn = true, .directionDigits = true});
   }
 };
 
@@ -267,7 +268,7 @@ TEST_F(DirectionReadTest, FlushInTheMiddleOfAKeyTakesTheWholeKey) {
     line.Type(tail, at + 2);
     line.Type("x", at + Sec(1));
     p.clock.Advance(at + 1 - Now());
-    FlushKeys(s, 0);
+    FlushKeys(s, KeysFrom::Both);
     ReadDirection();
     EXPECT_EQ(Text(), "x");
   }
@@ -277,7 +278,7 @@ TEST_F(DirectionReadTest, FlushDropsWhatCameBeforeIt) {
   line.Type("4\x1b[A\x1b", Sec(1));
   line.Type("x", Sec(3));
   p.clock.Advance(Sec(2));
-  FlushKeys(s, 0);
+  FlushKeys(s, KeysFrom::Both);
   EXPECT_FALSE(line.PortReceiveReady());
   ReadDirection();
   EXPECT_EQ(Text(), "x");
@@ -461,7 +462,7 @@ TEST_F(InputLineTest, CarrierLossWithTheLocalScreenOffShowsNothing) {
 TEST_F(InputLineTest, PromptShownAtItsPlaceWithMarkup) {
   line.Type("x");
   InputLine(s, {.maxLen = 1,
-                .autoReturn = 1,
+                .autoReturn = true,
                 .prompt = "Pick ^one^",
                 .promptFore = 11,
                 .promptRow = 5,

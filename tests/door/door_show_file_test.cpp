@@ -208,12 +208,12 @@ TEST_F(ProbeTest, LocalModeIsAnsiWithoutAsking) {
 }
 
 TEST_F(ProbeTest, FlushKeysWhich) {
-  for (int16_t which : {0, 1, 2, 3}) {
+  for (KeysFrom which : {KeysFrom::Both, KeysFrom::Caller, KeysFrom::Local}) {
     line.Type("r");
     p.keys().Press('l');
     FlushKeys(s, which);
-    EXPECT_EQ(line.PortReceiveReady(), which == 2) << which;
-    EXPECT_EQ(p.console.KeyReady(), which == 1) << which;
+    EXPECT_EQ(line.PortReceiveReady(), which == KeysFrom::Local) << static_cast<int>(which);
+    EXPECT_EQ(p.console.KeyReady(), which == KeysFrom::Caller) << static_cast<int>(which);
     line.PortFlushInput();
     p.console.FlushKeys();
   }

@@ -30,7 +30,7 @@ class ViewerTest : public ScoresTest {
 
 TEST_F(ViewerTest, ShowsTheBulletinInTheViewersColours) {
   p.line.Type("\r");  // the Enter prompt
-  ShowTopTen(s, "N");
+  ShowTopTen(s, false);
   std::vector<std::string> plain = scores::SplitLines(Read("GRHUNT.BLT"));
   ASSERT_EQ(plain.size(), 14u);
   const int colours[14] = {15, 10, 14, 12, 11, 11, 11, 11, 11, 11, 11, 11, 11, 14};
@@ -49,7 +49,7 @@ TEST_F(ViewerTest, ShowsTheBulletinInTheViewersColours) {
 TEST_F(ViewerTest, QuestionAnsweredNoReturnsAtOnce) {
   for (const char* answer : {"n", "N"}) {
     p.line.Type(answer);
-    ShowTopTen(s, "y");
+    ShowTopTen(s, true);
     std::string sent = p.line.TakeSent();
     EXPECT_NE(sent.find("\x1b[11;1f\x1b[1;33;40m                " + std::string(kQuestion)),
               std::string::npos)
@@ -64,7 +64,7 @@ TEST_F(ViewerTest, QuestionAnsweredNoReturnsAtOnce) {
 TEST_F(ViewerTest, QuestionAnsweredWithEnterShowsTheList) {
   p.line.Type("\r");  // the answer
   p.line.Type("\r");  // the Enter prompt
-  ShowTopTen(s, "Y");
+  ShowTopTen(s, true);
   std::string sent = p.line.Sent();
   EXPECT_NE(sent.find(kQuestion), std::string::npos);
   EXPECT_NE(sent.find("Gearhunt Top Ten Scores"), std::string::npos);
@@ -74,7 +74,7 @@ TEST_F(ViewerTest, QuestionAnsweredWithEnterShowsTheList) {
 TEST_F(ViewerTest, ShortScoreFileIsDeletedWithTheSorryMessage) {
   Write("GRHUNT.BUL", "GRHUNT.BL");  // 9 bytes
   p.line.Type("\r");
-  ShowTopTen(s, "");
+  ShowTopTen(s, false);
   EXPECT_FALSE(FileExists("GRHUNT.BUL"));
   std::string sent = p.line.Sent();
   // Two rows below the cleared screen's home, centred, with the bell.
@@ -96,7 +96,7 @@ TEST_F(ViewerTest, MissingListShowsTheSorryMessage) {
     breakIt();
     p.line.TakeSent();
     p.line.Type("\r");
-    ShowTopTen(s, "N");
+    ShowTopTen(s, false);
     std::string sent = p.line.Sent();
     EXPECT_NE(sent.find(kSorry), std::string::npos) << what;
     EXPECT_EQ(sent.find("Top Ten Scores"), std::string::npos) << what;

@@ -240,7 +240,7 @@ TEST(Utf8Keys, AMultiByteCharacterIsOneKeyInCp437) {
                   .promptFore = 15,
                   .promptRow = 1,
                   .promptCol = 1,
-                  .echo = 1});
+                  .echo = true});
     EXPECT_EQ(s.door.InputText, "a") << c.typed;
     // Only "a" and the line end reached the caller's screen.
     EXPECT_EQ(p.line.Sent().find("\xC3"), std::string::npos);
@@ -257,7 +257,7 @@ TEST(Utf8Keys, AMultiByteCharacterIsOneKeyInCp437) {
                 .promptFore = 15,
                 .promptRow = 1,
                 .promptCol = 1,
-                .echo = 1});
+                .echo = true});
   EXPECT_EQ(s.door.InputText, "-1");
   // The character typed nothing and showed nothing: no part of it was echoed.
   EXPECT_EQ(p.line.Sent().find_first_of("\x82\xC3\xA9"), std::string::npos);
