@@ -301,7 +301,8 @@ int main(int argc, char** argv) {
     try {
       if (check) {
         grhunt::ReadCommandLineAndConfiguration(session);
-        if (session.caller.DropFileKind == 0 && session.caller.DropFilePath.empty()) {
+        if (session.caller.DropFileKind == grhunt::DropFormat::None &&
+            session.caller.DropFilePath.empty()) {
           std::fputs("LOCAL: no configuration or drop file is read, nothing is written back.\n",
                      stdout);
         } else {

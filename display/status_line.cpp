@@ -116,7 +116,7 @@ void DrawFigures(Session& s) {
   if (col > titleCol) titleCol = col + 2;
   Put(s, 24, titleCol, title, kBar, kTitleEnd);
   PutMinutes(s, 24, c.MinutesUsed);
-  if (c.DropFileKind == 1 || c.DropFileKind == 2) Put(s, 24, 74, c.SysopNextFlag, kBarBlink, 74);
+  if (IsPcboard(c.DropFileKind)) Put(s, 24, 74, c.SysopNextFlag, kBarBlink, 74);
   Put(s, 24, 75, c.LogonTime);
 
   Put(s, 25, 1, c.AnsiEnabled ? "G" : "A");
@@ -150,7 +150,7 @@ std::string TimeAndLevelKeys(const Session& s, bool pcboard) {
 void DrawKeyHelp(Session& s) {
   const CallerRecord& c = s.caller;
   const int col = StartBar(s);
-  const bool pcboard = c.DropFileKind == 1 || c.DropFileKind == 2;
+  const bool pcboard = IsPcboard(c.DropFileKind);
   Put(s, 24, col, (pcboard ? "ALT-N = NEXT   ALT-X = DOS    " : "") + TimeAndLevelKeys(s, pcboard));
   const std::string_view keys =
       "  F3=Print[ ]  F4=Page[ ]  F5=Shell  F7=Alarm[ ]  F8=Dump  F9=Display  F10=Chat";

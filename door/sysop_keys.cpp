@@ -61,7 +61,7 @@ void ToggleSwitch(Session& s, bool& flag) {
 }
 
 void ToggleNextFlag(Session& s, const char* letter) {
-  if (s.caller.DropFileKind == 1 || s.caller.DropFileKind == 2)
+  if (IsPcboard(s.caller.DropFileKind))
     s.caller.SysopNextFlag = s.caller.SysopNextFlag == letter ? " " : letter;
   if (s.caller.LocalDisplay) StatusLine(s);
 }

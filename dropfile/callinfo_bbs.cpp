@@ -36,7 +36,6 @@ std::string CodeFromSpeed(const std::string& speed) {
 void ReadCallinfoBbs(Session& s) {
   CallerRecord& c = s.caller;
   DropFileItems& p = Items(c);
-  c.DropFileKind = 4;
   std::vector<std::string> lines = ReadTextDropFile(s, c.DropFilePath, 36, loc::kCallInfoRead);
   auto line = [&](int k) -> const std::string& { return lines[k - 1]; };
 

@@ -36,7 +36,6 @@ bool IsNumber(std::string_view text) {
 
 void ReadDoor32Sys(Session& s) {
   CallerRecord& c = s.caller;
-  c.DropFileKind = 11;
   std::string data = ReadDropFileData(s, c.DropFilePath, loc::kDoor32Read);
   std::vector<std::string> lines = SplitLines(data, kLines);
   if (lines.size() < kLines) {

@@ -23,7 +23,6 @@ bool IsDate(std::string_view text) {
 void ReadDoorSys(Session& s, const std::string& path) {
   CallerRecord& c = s.caller;
   DropFileItems& p = Items(c);
-  c.DropFileKind = 3;
   std::vector<std::string> lines = ReadTextDropFile(s, path, 52, loc::kDoorSysRead);
   auto line = [&](int k) -> const std::string& { return lines[k - 1]; };
 
@@ -157,7 +156,6 @@ void WriteDoorSys(Session& s) {
 void ReadUserinfoDat(Session& s) {
   CallerRecord& c = s.caller;
   DropFileItems& p = Items(c);
-  c.DropFileKind = 8;
   std::vector<std::string> lines = ReadTextDropFile(s, c.DropFilePath, 19, loc::kUserinfoRead);
   auto line = [&](int k) -> const std::string& { return lines[k - 1]; };
 

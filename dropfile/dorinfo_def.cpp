@@ -9,7 +9,6 @@ namespace grhunt::dropfile {
 void ReadDorinfoDef(Session& s) {
   CallerRecord& c = s.caller;
   DropFileItems& p = Items(c);
-  c.DropFileKind = 6;
   std::vector<std::string> lines = ReadTextDropFile(s, c.DropFilePath, 13, loc::kDorinfoRead);
   auto line = [&](int k) -> const std::string& { return lines[k - 1]; };
 

@@ -26,36 +26,43 @@ void GtuserPortAndNode(Session& s) {
 // No two matches take the same path, so the order of the table is the order the sysop reads
 // the names in.
 constexpr DropFileKindEntry kKinds[] = {
-    {"USERS.SYS", 2, [](std::string_view p) { return p.ends_with("USERS.SYS"); }, ReadUsersSys,
-     WritePcboard, PcboardFilesWritten, ""},
-    {"PCBOARD.SYS", 1, [](std::string_view p) { return p.ends_with("PCBOARD.SYS"); },
-     ReadPcboardSys, WritePcboard, PcboardFilesWritten, ""},
-    {"DOOR.SYS", 3, [](std::string_view p) { return p.ends_with("DOOR.SYS"); },
+    {"USERS.SYS", DropFormat::UsersSys, [](std::string_view p) { return p.ends_with("USERS.SYS"); },
+     ReadUsersSys, WritePcboard, PcboardFilesWritten, ""},
+    {"PCBOARD.SYS", DropFormat::PcboardSys,
+     [](std::string_view p) { return p.ends_with("PCBOARD.SYS"); }, ReadPcboardSys, WritePcboard,
+     PcboardFilesWritten, ""},
+    {"DOOR.SYS", DropFormat::DoorSys, [](std::string_view p) { return p.ends_with("DOOR.SYS"); },
      [](Session& s) { ReadDoorSys(s, s.caller.DropFilePath); }, WriteDoorSys, nullptr, ""},
-    {"DOOR32.SYS", 11, [](std::string_view p) { return p.ends_with("DOOR32.SYS"); }, ReadDoor32Sys,
-     nullptr, nullptr, "not written back"},
-    {"CALLINFO.BBS", 4, [](std::string_view p) { return p.ends_with("CALLINFO.BBS"); },
-     ReadCallinfoBbs, WriteCallinfoBbs, nullptr, ""},
-    {"USERINFO.DAT", 8, [](std::string_view p) { return p.ends_with("USERINFO.DAT"); },
+    {"DOOR32.SYS", DropFormat::Door32Sys,
+     [](std::string_view p) { return p.ends_with("DOOR32.SYS"); }, ReadDoor32Sys, nullptr, nullptr,
+     "not written back"},
+    {"CALLINFO.BBS", DropFormat::CallinfoBbs,
+     [](std::string_view p) { return p.ends_with("CALLINFO.BBS"); }, ReadCallinfoBbs,
+     WriteCallinfoBbs, nullptr, ""},
+    {"USERINFO.DAT", DropFormat::UserinfoDat,
+     [](std::string_view p) { return p.ends_with("USERINFO.DAT"); },
      [](Session& s) {
        const std::string& p = s.caller.DropFilePath;
        ReadDoorSys(s, p.substr(0, p.size() - 12) + "DOOR.SYS");
        ReadUserinfoDat(s);
      },
      WriteUserinfoDat, nullptr, "read with the DOOR.SYS beside it"},
-    {"DORINFOx.DEF", 6,
+    {"DORINFOx.DEF", DropFormat::DorinfoDef,
      [](std::string_view p) { return Right(p, 12).find("DORINFO") != std::string::npos; },
      ReadDorinfoDef, WriteDorinfoDef, nullptr, ""},
-    {"SFDOORS.DAT", 7, [](std::string_view p) { return p.ends_with("SFDOORS.DAT"); },
-     ReadSfdoorsDat, WriteSfdoorsDat, nullptr, ""},
-    {"GTUSER.BBS", 9, [](std::string_view p) { return p.ends_with("GTUSER.BBS"); },
+    {"SFDOORS.DAT", DropFormat::SfdoorsDat,
+     [](std::string_view p) { return p.ends_with("SFDOORS.DAT"); }, ReadSfdoorsDat, WriteSfdoorsDat,
+     nullptr, ""},
+    {"GTUSER.BBS", DropFormat::GtuserBbs,
+     [](std::string_view p) { return p.ends_with("GTUSER.BBS"); },
      [](Session& s) {
        GtuserPortAndNode(s);
        ReadGtuserBbs(s);
      },
      nullptr, nullptr, "not written back"},
-    {"TRIBBS.SYS", 10, [](std::string_view p) { return p.ends_with("TRIBBS.SYS"); }, ReadTribbsSys,
-     WriteTribbsSys, nullptr, ""},
+    {"TRIBBS.SYS", DropFormat::TribbsSys,
+     [](std::string_view p) { return p.ends_with("TRIBBS.SYS"); }, ReadTribbsSys, WriteTribbsSys,
+     nullptr, ""},
 };
 
 // "A, B, C or D", cut into lines of at most width characters after a comma or blank.
@@ -91,7 +98,7 @@ std::span<const DropFileKindEntry> DropFileKinds() {
   return kKinds;
 }
 
-const DropFileKindEntry* DropFileKindOf(int16_t kind) {
+const DropFileKindEntry* DropFileKindOf(DropFormat kind) {
   for (const DropFileKindEntry& k : kKinds)
     if (k.kind == kind) return &k;
   return nullptr;
@@ -111,6 +118,7 @@ void ReadDropFile(Session& s) {
         .text = "\r\nConfiguration error!  You must specify the path to one of the following:\r\n" +
                 NameList(72)};
   }
+  s.caller.DropFileKind = kind->kind;
   kind->read(s);
   Normalise(s.caller);
   // A Linux BBS that relays the caller on standard input/output or a socket may still write the
@@ -167,7 +175,7 @@ std::string CheckReport(const Session& s, std::string_view callerLine) {
   auto number = [&](const char* name, int32_t value) { text(name, std::to_string(value)); };
   auto flag = [&](const char* name, bool value) { text(name, value ? "true" : "false"); };
 
-  number("DropFileKind", c.DropFileKind);
+  number("DropFileKind", static_cast<int16_t>(c.DropFileKind));
   text("DropFilePath", c.DropFilePath);
   text("UserName", c.UserName);
   text("FirstName", c.FirstName);

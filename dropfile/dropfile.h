@@ -26,7 +26,7 @@ int16_t DayNumber(const CalendarDate& date);
 // kind the record then holds writes it back.
 struct DropFileKindEntry {
   const char* name;                        // as the sysop names the file: "DORINFOx.DEF"
-  int16_t kind;                            // DropFileKind after reading
+  DropFormat kind;                         // DropFileKind while and after reading
   bool (*matches)(std::string_view path);  // the path upper-cased
   void (*read)(Session& s);
   void (*write)(Session& s);  // nullptr: the kind is not written back
@@ -35,8 +35,8 @@ struct DropFileKindEntry {
   const char* note;  // how it is read, for the sysop ("" when there is nothing to say)
 };
 std::span<const DropFileKindEntry> DropFileKinds();
-// The entry for a DropFileKind; nullptr for 0 and unknown kinds.
-const DropFileKindEntry* DropFileKindOf(int16_t kind);
+// The entry for a DropFileKind; nullptr for None and unknown kinds.
+const DropFileKindEntry* DropFileKindOf(DropFormat kind);
 
 // A drop file the door cannot go on with. Readers only report it; the door layer shows it on
 // the local screen and ends the run.

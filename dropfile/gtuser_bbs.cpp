@@ -29,7 +29,6 @@ int32_t SecurityFromLetter(unsigned char ch) {
 
 void ReadGtuserBbs(Session& s) {
   CallerRecord& c = s.caller;
-  c.DropFileKind = 9;
   const std::string line = ReadTextDropFile(s, c.DropFilePath, 1, loc::kGtuserRead)[0];
   if (line.empty()) Fail(error::kIllegalFunctionCall, loc::kGtuserRead);
 

@@ -261,7 +261,6 @@ int16_t ExpirationDayNumber(const std::string& yymmdd) {
 void ReadPcboardSys(Session& s) {
   CallerRecord& c = s.caller;
   DropFileItems& p = Items(c);
-  c.DropFileKind = 1;
   DropFileCheck(s, c.DropFilePath, loc::kPcboardSysRead1);
   p.pcboardSysPath = Resolved(s, c.DropFilePath);
   {
@@ -281,7 +280,6 @@ void ReadPcboardSys(Session& s) {
 void ReadUsersSys(Session& s) {
   CallerRecord& c = s.caller;
   DropFileItems& p = Items(c);
-  c.DropFileKind = 2;
   const std::string& path = c.DropFilePath;
   p.pcboardSysPath =
       Resolved(s, path.substr(0, path.size() - std::min<size_t>(9, path.size())) + "PCBOARD.SYS");
@@ -302,7 +300,7 @@ void ReadUsersSys(Session& s) {
 void WritePcboard(Session& s) {
   const CallerRecord& c = s.caller;
   const DropFileItems& p = Items(c);
-  const bool kind1 = c.DropFileKind == 1;
+  const bool kind1 = c.DropFileKind == DropFormat::PcboardSys;
   const bool longForm = p.UsersSysVersion >= kUsersSysLongVersion;
   const int32_t locUsers = kind1 ? loc::kUsersWrite1 : loc::kUsersWrite2;
   const int32_t locSys = kind1 ? loc::kPcboardSysWrite1 : loc::kPcboardSysWrite2;
@@ -387,7 +385,7 @@ void WritePcboard(Session& s) {
 std::vector<std::string> PcboardFilesWritten(const Session& s) {
   const CallerRecord& c = s.caller;
   std::vector<std::string> files = {Items(c).usersPath, Items(c).pcboardSysPath};
-  if (c.DropFileKind == 2) files.push_back(Resolved(s, c.DropFilePath));
+  if (c.DropFileKind == DropFormat::UsersSys) files.push_back(Resolved(s, c.DropFilePath));
   return files;
 }
 

@@ -8,7 +8,6 @@ namespace grhunt::dropfile {
 void ReadSfdoorsDat(Session& s) {
   CallerRecord& c = s.caller;
   DropFileItems& p = Items(c);
-  c.DropFileKind = 7;
   c.LocalDisplay = true;
   c.LastCallDate = TodayMMDDYY(s);
   // The door counts the caller's minutes from its own start, whatever line 15 says.

@@ -7,7 +7,6 @@ namespace grhunt::dropfile {
 void ReadTribbsSys(Session& s) {
   CallerRecord& c = s.caller;
   DropFileItems& p = Items(c);
-  c.DropFileKind = 10;
   std::vector<std::string> lines =
       ReadTextDropFile(s, c.DropFilePath, 18, loc::kTribbsRead, /*keepBlanks=*/true);
   auto line = [&](int k) -> const std::string& { return lines[k - 1]; };

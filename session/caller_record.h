@@ -7,6 +7,26 @@
 
 namespace grhunt {
 
+// The kind of drop file the record came from. The numbers are the ones --check shows and the
+// sysop's guide lists.
+enum class DropFormat : int16_t {
+  None = 0,
+  PcboardSys = 1,
+  UsersSys = 2,
+  DoorSys = 3,
+  CallinfoBbs = 4,
+  DorinfoDef = 6,
+  SfdoorsDat = 7,
+  UserinfoDat = 8,
+  GtuserBbs = 9,
+  TribbsSys = 10,
+  Door32Sys = 11,
+};
+// PCBoard's own files (PCBOARD.SYS or USERS.SYS), the only ones that carry the sysop's next flag.
+constexpr bool IsPcboard(DropFormat kind) {
+  return kind == DropFormat::PcboardSys || kind == DropFormat::UsersSys;
+}
+
 // The caller and the line, filled once at start-up, written back at exit.
 struct CallerRecord {
   // Identity
@@ -64,7 +84,7 @@ struct CallerRecord {
           MessagesLeft = 0;
 
   // Bookkeeping
-  int16_t DropFileKind = 0;
+  DropFormat DropFileKind = DropFormat::None;  // set by the drop-file table alone
   std::string DropFilePath;
 
   // From the configuration file (the BBS and its sysop).

@@ -14,7 +14,7 @@ class StatusLineTest : public DisplayTest {
     c.ConnectSpeed = "14400";
     c.ErrorCorrected = true;
     c.UserName = "JOHN DOE";
-    c.DropFileKind = 1;
+    c.DropFileKind = DropFormat::PcboardSys;
     c.SysopNextFlag = "X";
     c.LogonTime = "11:45";
     c.LogonMinute = 11 * 60 + 45;
@@ -68,7 +68,7 @@ TEST_F(StatusLineTest, NormalBarLayout) {
 
 TEST_F(StatusLineTest, LineDetailsFollowTheRecord) {
   s.caller.LocalMode = true;
-  s.caller.DropFileKind = 3;
+  s.caller.DropFileKind = DropFormat::DoorSys;
   s.caller.AnsiEnabled = false;
   StatusLine(s);
   EXPECT_EQ(p.ScreenRow(24).substr(0, 19), "1 (14400) JOHN DOE ");
@@ -200,7 +200,7 @@ TEST_F(StatusLineTest, StatusHelpTogglesTheKeyHelp) {
   EXPECT_FALSE(s.display.HelpShown);
   EXPECT_EQ(p.ScreenRow(24).substr(0, 19), "1 (14400E) JOHN DOE");
 
-  s.caller.DropFileKind = 5;
+  s.caller.DropFileKind = static_cast<DropFormat>(5);
   StatusHelp(s);
   EXPECT_EQ(p.ScreenRow(24),
             "1  \x18 = Add Time     \x19 = Subtract Time     \x1A = Add Level     \x1B = "
@@ -213,7 +213,7 @@ TEST_F(StatusLineTest, StatusHelpTogglesTheKeyHelp) {
   EXPECT_EQ(p.ScreenRow(24),
             "1  PgUp = Add Time  PgDn = Subtract Time  Ins = Add Level  Del = "
             "Subtract Level ");
-  s.caller.DropFileKind = 2;
+  s.caller.DropFileKind = DropFormat::UsersSys;
   s.caller.PageBell = true;
   StatusLine(s);
   StatusHelp(s);

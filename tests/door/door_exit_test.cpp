@@ -30,7 +30,7 @@ TEST(ErrorMessageTest, Table) {
 }
 
 TEST_F(ExitTest, ErrorTrapLogsAndFailsWithoutWriteBack) {
-  s.caller.DropFileKind = 3;
+  s.caller.DropFileKind = DropFormat::DoorSys;
   s.caller.DropFilePath = "DOOR.SYS";
   EXPECT_EQ(Ends([&] { ErrorTrap(s, 30, 53); }), 1);
   EXPECT_EQ(Ends([&] { ErrorTrap(s, 0, 8); }), 1);
@@ -104,7 +104,7 @@ TEST_F(ExitTest, NoFarewellForN) {
 
 TEST_F(ExitTest, LocalCommandLineWritesNothingBack) {
   s.door.CommandLine = "DOOR.CFG LOCAL";
-  s.caller.DropFileKind = 3;
+  s.caller.DropFileKind = DropFormat::DoorSys;
   s.caller.DropFilePath = "DOOR.SYS";
   s.door.Config.open = true;
   EXPECT_EQ(Ends([&] { DoorExit(s, true); }), 0);
@@ -118,7 +118,7 @@ TEST_F(ExitTest, LocalCommandLineWritesNothingBack) {
 }
 
 TEST_F(ExitTest, WritesTheDropFileBack) {
-  s.caller.DropFileKind = 3;
+  s.caller.DropFileKind = DropFormat::DoorSys;
   s.caller.DropFilePath = "DOOR.SYS";
   s.caller.UserName = "JANE CALLER";
   Ends([&] { DoorExit(s, false); });
@@ -126,7 +126,7 @@ TEST_F(ExitTest, WritesTheDropFileBack) {
 }
 
 TEST_F(ExitTest, NoWriterShowsTheAlert) {
-  s.caller.DropFileKind = 0;
+  s.caller.DropFileKind = DropFormat::None;
   int64_t start = Now();
   EXPECT_EQ(Ends([&] { DoorExit(s, false); }), 0);
   EXPECT_NE(p.ScreenRow(20).find("Error writing System File!!"), std::string::npos);
@@ -134,7 +134,7 @@ TEST_F(ExitTest, NoWriterShowsTheAlert) {
 }
 
 TEST_F(ExitTest, FailedWriteBackGoesToErrorTrap) {
-  s.caller.DropFileKind = 3;
+  s.caller.DropFileKind = DropFormat::DoorSys;
   s.caller.DropFilePath = "NO_SUCH_DIR/DOOR.SYS";
   EXPECT_EQ(Ends([&] { DoorExit(s, false); }), 1);
   EXPECT_NE(ReadFile("GTPOST.ERR").find(" in Line 9919  ON "), std::string::npos)
@@ -142,7 +142,7 @@ TEST_F(ExitTest, FailedWriteBackGoesToErrorTrap) {
 }
 
 TEST_F(ExitTest, CarrierLostDuringTheFarewellStillWritesBack) {
-  s.caller.DropFileKind = 3;
+  s.caller.DropFileKind = DropFormat::DoorSys;
   s.caller.DropFilePath = "DOOR.SYS";
   line.HangUpAt(0);
   EXPECT_EQ(Ends([&] { DoorExit(s, true); }), 0);

@@ -78,7 +78,7 @@ class DoorTest : public ::testing::Test {
     c.BbsName = "Test BBS";
     c.LocalDisplay = c.AnsiEnabled = c.ColorEnabled = true;
     c.MinutesLeftAtStart = c.MinutesLeft = 60;
-    c.DropFileKind = 9;  // written back as nothing: the exit stays quiet
+    c.DropFileKind = DropFormat::GtuserBbs;  // written back as nothing: the exit stays quiet
     s.settings.DoorTitle = "Gearhunt";
     s.settings.DoorVersion = "v1.1";
     s.settings.InactivitySeconds = 180;

@@ -85,7 +85,7 @@ TEST_F(StartupTest, LocalModeValues) {
   EXPECT_EQ(c.LastCallDate, "030795");
   EXPECT_EQ(c.ConnectSpeed, "LOCAL");
   EXPECT_EQ(c.PortSpeed, "LOCAL");
-  EXPECT_EQ(c.DropFileKind, 0);
+  EXPECT_EQ(c.DropFileKind, DropFormat::None);
   EXPECT_TRUE(c.DropFilePath.empty());
 }
 
@@ -182,7 +182,7 @@ TEST_F(StartupTest, RemoteCallOpensTheLineAndArmsTheCarrierTrap) {
   WriteRemoteCall();
   s.door.CommandLine = "DOOR.CFG /3";
   DoorStartup(s);
-  EXPECT_EQ(s.caller.DropFileKind, 6);
+  EXPECT_EQ(s.caller.DropFileKind, DropFormat::DorinfoDef);
   EXPECT_FALSE(s.caller.LocalMode);
   EXPECT_EQ(s.caller.MinutesLeft, 45);
   EXPECT_EQ(line.OpenCount(), 1);

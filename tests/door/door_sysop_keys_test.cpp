@@ -98,7 +98,7 @@ struct NextFlagCase {
 class NextFlagTest : public DoorTest, public ::testing::WithParamInterface<NextFlagCase> {};
 
 TEST_P(NextFlagTest, AltXAndAltN) {
-  s.caller.DropFileKind = GetParam().kind;
+  s.caller.DropFileKind = static_cast<DropFormat>(GetParam().kind);
   s.caller.SysopNextFlag = GetParam().before;
   SysopKey(s, GetParam().code);
   EXPECT_EQ(s.caller.SysopNextFlag, GetParam().after);

@@ -22,7 +22,7 @@ class CallinfoTest : public DropFileTest {
 TEST_F(CallinfoTest, SampleReadsFieldByField) {
   Read("CALLINFO.BBS", SampleFile("callinfo/CALLINFO.BBS"));
   const CallerRecord& c = s.caller;
-  EXPECT_EQ(c.DropFileKind, 4);
+  EXPECT_EQ(c.DropFileKind, DropFormat::CallinfoBbs);
   EXPECT_EQ(c.UserName, "Jane Doe");
   EXPECT_EQ(c.FirstName, "Jane");
   EXPECT_EQ(c.ConnectSpeed, "19200");

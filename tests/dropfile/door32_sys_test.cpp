@@ -49,7 +49,7 @@ TEST_F(DropFileTest, Door32LayoutsOfTheBbses) {
     Read(c.name, c.contents);
     std::filesystem::remove(PathOf(c.name));
     const CallerRecord& r = s.caller;
-    EXPECT_EQ(r.DropFileKind, 11);
+    EXPECT_EQ(r.DropFileKind, DropFormat::Door32Sys);
     EXPECT_EQ(r.UserName, "Jane Doe");
     EXPECT_EQ(r.Alias, "JDoe");
     EXPECT_EQ(r.FirstName, "Jane");

@@ -15,7 +15,7 @@ class DoorSysTest : public DropFileTest {
 TEST_F(DoorSysTest, SampleReadsFieldByField) {
   Read("DOOR.SYS", SampleFile("linux-bbs-doorsys/DOOR.SYS"));
   const CallerRecord& c = s.caller;
-  EXPECT_EQ(c.DropFileKind, 3);
+  EXPECT_EQ(c.DropFileKind, DropFormat::DoorSys);
   EXPECT_EQ(c.ComPortName, "COM1:");
   EXPECT_EQ(c.ComPort, 1);
   EXPECT_EQ(c.ConnectSpeed, "38400");
@@ -213,7 +213,7 @@ TEST_F(DoorSysTest, UserinfoReplacesSixValuesAndOnlyItIsWrittenBack) {
   };
   Read("USERINFO.DAT", Lf(info));
   const CallerRecord& c = s.caller;
-  EXPECT_EQ(c.DropFileKind, 8);
+  EXPECT_EQ(c.DropFileKind, DropFormat::UserinfoDat);
   EXPECT_EQ(c.UserName, "Jane Q Doe");
   EXPECT_EQ(c.ConnectSpeed, "14400");
   EXPECT_FALSE(c.LocalMode);

@@ -19,7 +19,7 @@ TEST_F(DorinfoTest, SampleReadsFieldByField) {
   p.clock.SetWall({1995, 1, 15, 8, 30, 0, 0});
   Read("DORINFO1.DEF", SampleFile("dos-bbs-dorinfo/DORINFO1.DEF"));
   const CallerRecord& c = s.caller;
-  EXPECT_EQ(c.DropFileKind, 6);
+  EXPECT_EQ(c.DropFileKind, DropFormat::DorinfoDef);
   EXPECT_EQ(Items(c).DropBbsName, "PRAIRIE LIGHTS BBS");
   EXPECT_EQ(Items(c).DorinfoSysopFirst, "SAM");
   EXPECT_EQ(Items(c).DorinfoSysopLast, "SYSOP");
@@ -76,7 +76,7 @@ TEST_F(DorinfoTest, NodeFromTheFileName) {
   for (auto c : cases) {
     ReadLines(Sample(), c.name);
     EXPECT_EQ(s.caller.NodeNumber, c.node) << c.name;
-    EXPECT_EQ(s.caller.DropFileKind, 6);
+    EXPECT_EQ(s.caller.DropFileKind, DropFormat::DorinfoDef);
   }
 }
 
@@ -139,7 +139,7 @@ TEST_F(GtuserTest, LineCutIntoFieldsAndTimeLeftComputed) {
   p.clock.SetWall({1995, 1, 15, 12, 0, 0, 0});
   ReadLine("A JOHN SMITH XXX 2400,9600 ANSI 01-15-95 60 45 11:50");
   const CallerRecord& c = s.caller;
-  EXPECT_EQ(c.DropFileKind, 9);
+  EXPECT_EQ(c.DropFileKind, DropFormat::GtuserBbs);
   EXPECT_EQ(c.SecurityLevel, 52);
   EXPECT_EQ(c.FirstName, "JOHN");
   EXPECT_EQ(c.LastName, "SMITH");

@@ -56,7 +56,7 @@ TEST_F(DropFileTest, ReaderChosenByTheEndOfThePath) {
     SCOPED_TRACE(c.name);
     s.caller = {};
     Read(c.name, Minimal(c.name));
-    EXPECT_EQ(s.caller.DropFileKind, c.kind);
+    EXPECT_EQ(s.caller.DropFileKind, static_cast<DropFormat>(c.kind));
   }
 }
 
@@ -238,9 +238,9 @@ TEST_F(DropFileTest, LinesEndAtCrLfCrOrLoneLfAndCtrlZEndsTheFile) {
 }
 
 TEST_F(DropFileTest, WriterChosenByKind) {
-  s.caller.DropFileKind = 0;
+  s.caller.DropFileKind = DropFormat::None;
   EXPECT_FALSE(WriteDropFile(s));
-  s.caller.DropFileKind = 5;
+  s.caller.DropFileKind = static_cast<DropFormat>(5);
   EXPECT_FALSE(WriteDropFile(s));
   EXPECT_TRUE(Files().empty());
   EXPECT_TRUE(DropFilesWritten(s).empty());

@@ -126,7 +126,7 @@ class PcboardTest : public DropFileTest {
 TEST_F(PcboardTest, Kind1SampleReadsFieldByField) {
   ReadKind1();
   const CallerRecord& c = s.caller;
-  EXPECT_EQ(c.DropFileKind, 1);
+  EXPECT_EQ(c.DropFileKind, DropFormat::PcboardSys);
   EXPECT_TRUE(c.LocalDisplay);
   EXPECT_FALSE(c.PrinterOn || c.PageBell || c.CallerAlarm);
   EXPECT_EQ(c.SysopNextFlag, " ");
@@ -290,7 +290,7 @@ TEST_F(PcboardTest, Kind2ReadsTheUserFromUsersSys) {
   SetText(users, kRecord3 + 185, "940315");
   ReadKind2(UsersSys(1500));
   const CallerRecord& c = s.caller;
-  EXPECT_EQ(c.DropFileKind, 2);
+  EXPECT_EQ(c.DropFileKind, DropFormat::UsersSys);
   EXPECT_EQ(Items(c).UsersSysVersion, 1500);
   EXPECT_EQ(c.FirstName, "JANE");  // PCBOARD.SYS
   EXPECT_EQ(c.MinutesLeftAtStart, 45);

@@ -38,7 +38,7 @@ TEST_F(SfdoorsTest, ReadsFieldByFieldAndWritesBack) {
   p.clock.SetWall({1995, 1, 15, 13, 10, 0, 0});
   ReadLines(kSfdoors);
   const CallerRecord& c = s.caller;
-  EXPECT_EQ(c.DropFileKind, 7);
+  EXPECT_EQ(c.DropFileKind, DropFormat::SfdoorsDat);
   EXPECT_EQ(c.UserRecordNumber, 17);
   EXPECT_EQ(c.UserName, "JANE DOE");
   EXPECT_EQ(c.Password, "ROSEBUD");
@@ -151,7 +151,7 @@ TEST_F(TribbsTest, ReadsLinesAsReadAndWritesBack) {
   s.caller.SysopName = "Configured Name";
   ReadLines(kTribbs);
   const CallerRecord& c = s.caller;
-  EXPECT_EQ(c.DropFileKind, 10);
+  EXPECT_EQ(c.DropFileKind, DropFormat::TribbsSys);
   EXPECT_EQ(c.UserRecordNumber, 17);
   EXPECT_EQ(c.UserName, "Jane Doe");
   EXPECT_EQ(c.FirstName, "Jane");
