@@ -220,7 +220,7 @@ TEST_F(DropFileTest, LinesEndAtCrLfCrOrLoneLfAndCtrlZEndsTheFile) {
   for (const auto& l : lines) cr += l + "\r";
   Read("DORINFO1.DEF", crlf);
   const std::string expected = CheckReport(s);
-  EXPECT_EQ(Items(s.caller).DorinfoSysopFirst, "SAM");
+  EXPECT_EQ(Items(s.caller).DorinfoLines.Line(2), "SAM");
   EXPECT_EQ(s.caller.UserName, "JANE DOE");
   EXPECT_EQ(s.caller.City, "");  // missing lines read as empty
   EXPECT_EQ(s.caller.SecurityLevel, 0);
