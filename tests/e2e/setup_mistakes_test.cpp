@@ -14,13 +14,10 @@
 #include "tests/support/e2e_door.h"
 #include "tests/support/serial_wire.h"
 
-namespace grhunt {
+namespace grhunt::e2e {
 namespace {
 
 namespace fs = std::filesystem;
-using e2e::Caller;
-using e2e::DoorProcess;
-using e2e::NodeDir;
 
 struct Mistake {
   const char* name;
@@ -33,11 +30,6 @@ struct Mistake {
   int startExit;
   bool writtenBack;
 };
-
-void Put(const std::string& path, const std::string& text) {
-  fs::create_directories(fs::path(path).parent_path());
-  std::ofstream(path, std::ios::binary) << text;
-}
 
 std::string Door32(const std::string& commType) {
   std::string text;
@@ -67,7 +59,7 @@ const Mistake kMistakes[] = {
      false},
     {"DropFileUnreadable", [](const std::string& d) { chmod((d + "/DOOR.SYS").c_str(), 0); }, true,
      "/DOOR.SYS: Permission denied; ", "chown ", "/DOOR.SYS: Permission denied", false, 1, false},
-    {"DropFileEmpty", [](const std::string& d) { Put(d + "/DOOR.SYS", ""); }, false,
+    {"DropFileEmpty", [](const std::string& d) { e2e::WriteFile(d + "/DOOR.SYS", ""); }, false,
      "/DOOR.SYS: the file is empty; ", "the BBS wrote it empty", "/DOOR.SYS: the file is empty",
      false, 1, false},
     {"DataFileMissing", [](const std::string& d) { fs::remove(d + "/INSTRUCT.DAT"); }, false,
@@ -77,7 +69,7 @@ const Mistake kMistakes[] = {
      [](const std::string& d) {
        std::string scores = "bbs/GRHUNT.BLT\r\n";
        for (int i = 0; i < 10; ++i) scores += "0,NO NAME\r\n";
-       Put(d + "/GRHUNT.BUL", scores);
+       e2e::WriteFile(d + "/GRHUNT.BUL", scores);
        fs::create_directory(d + "/bbs");
        chmod((d + "/bbs").c_str(), 0555);
      },
@@ -85,16 +77,16 @@ const Mistake kMistakes[] = {
      true, 1, true},
     {"ConfigurationWithByteOrderMark",
      [](const std::string& d) {
-       Put(d + "/DOOR.CFG",
-           "\xEF\xBB\xBF"
-           "DOOR.SYS\r\nTest BBS\r\nSy\r\nOp\r\n");
+       e2e::WriteFile(d + "/DOOR.CFG",
+                      "\xEF\xBB\xBF"
+                      "DOOR.SYS\r\nTest BBS\r\nSy\r\nOp\r\n");
      },
      false, "/DOOR.CFG: begins with a UTF-8 byte-order mark", "without the mark",
      "/DOOR.CFG: begins with a UTF-8 byte-order mark", false, 1, false},
     {"LocalCallWithNoTerminal",
      [](const std::string& d) {
-       Put(d + "/DOOR32.SYS", Door32("0"));
-       Put(d + "/DOOR.CFG", "DOOR32.SYS\r\nTest BBS\r\nSy\r\nOp\r\n");
+       e2e::WriteFile(d + "/DOOR32.SYS", Door32("0"));
+       e2e::WriteFile(d + "/DOOR.CFG", "DOOR32.SYS\r\nTest BBS\r\nSy\r\nOp\r\n");
      },
      false, "/DOOR32.SYS: a local call, and there is no terminal to play it on; ", "--port",
      "/DOOR32.SYS: a local call, and there is no terminal to play it on", false, 1, false},
@@ -223,7 +215,7 @@ TEST(SetupInPlace, DoorUnderUsrLocalServesItsCaller) {
   fs::create_directories(door);
   for (const char* f : {"DOOR.SYS", "GRHUNT11.DAT", "INSTRUCT.DAT"})
     fs::copy_file(dir.Path() + "/" + f, door + "/" + f);
-  Put(door + "/DOOR.CFG", door + "/DOOR.SYS\r\nTest BBS\r\nSy\r\nOp\r\n");
+  e2e::WriteFile(door + "/DOOR.CFG", door + "/DOOR.SYS\r\nTest BBS\r\nSy\r\nOp\r\n");
 
   std::string outPath = dir.Path() + "/check.out";
   int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -244,14 +236,8 @@ TEST(SetupInPlace, DoorUnderUsrLocalServesItsCaller) {
   Caller caller(pty.master);
   DoorProcess run(door,
                   {GRHUNT_BINARY, {"--console=none", "--port=" + pty.path, door + "/DOOR.CFG"}});
-  ASSERT_TRUE(caller.WaitFor("\x1b[6n", 10000)) << caller.Tail() << run.ErrorOutput();
-  caller.Send("\x1b[24;80R");
-  ASSERT_TRUE(caller.WaitFor(NodeDir::kTitleText, 10000)) << caller.Tail();
-  caller.Send(" ");
-  ASSERT_TRUE(caller.WaitFor("Welcome to", 5000)) << caller.Tail();
-  caller.Send("q");
-  ASSERT_TRUE(caller.WaitFor("Press", 5000)) << caller.Tail();
-  caller.Send("\r");
+  ASSERT_TRUE(e2e::ReachMenu(caller)) << run.ErrorOutput();
+  ASSERT_TRUE(e2e::QuitFromMenu(caller));
   status = run.WaitExit(15000);
   ASSERT_TRUE(status && WIFEXITED(*status)) << caller.Tail();
   EXPECT_EQ(WEXITSTATUS(*status), 0) << run.ErrorOutput();
@@ -262,4 +248,4 @@ TEST(SetupInPlace, DoorUnderUsrLocalServesItsCaller) {
 }
 
 }  // namespace
-}  // namespace grhunt
+}  // namespace grhunt::e2e
