@@ -105,17 +105,8 @@ TEST_F(DoorFiles, WritableBulletinsInAClosedFolderAreWritten) {
 
 TEST_F(DoorFiles, CheckPrintsEveryFieldAndNoRawControlByte) {
   Put("DOOR.SYS", DoorSys("Eve \x1b[7;7H\x1b]2;owned\x07 Hacker", std::string("Test\0ville", 10)));
-  std::string outPath = At("check.out");
-  int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  ASSERT_GE(out, 0);
-  DoorProcess::Setup setup{GRHUNT_BINARY, {"--check", "DOOR.CFG"}};
-  setup.out = out;
-  DoorProcess door(dir, setup);
-  auto status = door.WaitExit(10000);
-  close(out);
-  ASSERT_TRUE(status);
-  ASSERT_TRUE(WIFEXITED(*status));
-  EXPECT_EQ(WEXITSTATUS(*status), 0) << door.ErrorOutput();
+  ASSERT_TRUE(
+      RunToTheEnd(dir.Path(), {GRHUNT_BINARY, {"--check", "DOOR.CFG"}}, At("check.out"), 0));
 
   std::string report = dir.Read("check.out");
   for (char c : report)

@@ -130,22 +130,13 @@ TEST_P(SetupMistake, CheckFailsNamingThePathAndTheFix) {
     GTEST_SKIP() << "setpriv (util-linux) is needed to run without root's powers";
   m.make(dir.Path());
   std::string outPath = logs.Path().string() + "/check.out";
-  int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  ASSERT_GE(out, 0);
-  DoorProcess::Setup setup = As(m, {"--check", "DOOR.CFG"});
-  setup.out = out;  // not a terminal, as when a BBS runs it
-  DoorProcess door(dir, setup);
-  auto status = door.WaitExit(10000);
-  close(out);
-  ASSERT_TRUE(status);
-  ASSERT_TRUE(WIFEXITED(*status));
-  EXPECT_EQ(WEXITSTATUS(*status), 1) << door.ErrorOutput();
+  ASSERT_TRUE(RunToTheEnd(dir.Path(), As(m, {"--check", "DOOR.CFG"}), outPath, 1));
   std::ifstream in(outPath);
   std::string problem;
   for (std::string line; std::getline(in, line);)
     if (line.starts_with("Problem: ") && line.find(m.problem) != std::string::npos) problem = line;
   ASSERT_FALSE(problem.empty()) << "no problem line with " << m.problem << "; stdout:\n"
-                                << std::ifstream(outPath).rdbuf() << door.ErrorOutput();
+                                << std::ifstream(outPath).rdbuf() << dir.Read("door-stderr.log");
   EXPECT_NE(problem.find("Problem: " + dir.Path() + "/"), std::string::npos) << problem;
   EXPECT_NE(problem.find(m.fix), std::string::npos) << problem;
   EXPECT_FALSE(fs::exists(dir.Path() + "/GTPOST.ERR")) << "--check wrote the log";
@@ -218,15 +209,8 @@ TEST(SetupInPlace, DoorUnderUsrLocalServesItsCaller) {
   e2e::WriteFile(door + "/DOOR.CFG", door + "/DOOR.SYS\r\nTest BBS\r\nSy\r\nOp\r\n");
 
   std::string outPath = dir.Path() + "/check.out";
-  int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  ASSERT_GE(out, 0);
-  DoorProcess::Setup check{GRHUNT_BINARY, {"--check", "--port=stdio", door + "/DOOR.CFG"}};
-  check.out = out;
-  DoorProcess checking(door, check);
-  auto status = checking.WaitExit(10000);
-  close(out);
-  ASSERT_TRUE(status && WIFEXITED(*status));
-  EXPECT_EQ(WEXITSTATUS(*status), 0) << checking.ErrorOutput();
+  ASSERT_TRUE(RunToTheEnd(door, {GRHUNT_BINARY, {"--check", "--port=stdio", door + "/DOOR.CFG"}},
+                          outPath, 0));
   std::stringstream report;
   report << std::ifstream(outPath).rdbuf();
   EXPECT_NE(report.str().find("LocalMode: false\n"), std::string::npos) << report.str();
@@ -238,7 +222,7 @@ TEST(SetupInPlace, DoorUnderUsrLocalServesItsCaller) {
                   {GRHUNT_BINARY, {"--console=none", "--port=" + pty.path, door + "/DOOR.CFG"}});
   ASSERT_TRUE(e2e::ReachMenu(caller)) << run.ErrorOutput();
   ASSERT_TRUE(e2e::QuitFromMenu(caller));
-  status = run.WaitExit(15000);
+  auto status = run.WaitExit(15000);
   ASSERT_TRUE(status && WIFEXITED(*status)) << caller.Tail();
   EXPECT_EQ(WEXITSTATUS(*status), 0) << run.ErrorOutput();
   std::ifstream in(door + "/DOOR.SYS", std::ios::binary);

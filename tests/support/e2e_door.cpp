@@ -12,10 +12,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+
+#include "tests/support/wait_status.h"
 
 namespace grhunt::e2e {
 
@@ -237,6 +240,21 @@ std::string DoorProcess::ErrorOutput() const {
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
+}
+
+::testing::AssertionResult RunToTheEnd(const std::string& cwd, DoorProcess::Setup setup,
+                                       const std::string& outPath, int exitCode) {
+  int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (out < 0) return ::testing::AssertionFailure() << outPath << ": " << strerror(errno);
+  setup.out = out;
+  DoorProcess door(cwd, setup);
+  std::optional<int> status = door.WaitExit(10000);
+  close(out);
+  if (!status) return ::testing::AssertionFailure() << "the door did not end";
+  if (!WIFEXITED(*status) || WEXITSTATUS(*status) != exitCode)
+    return ::testing::AssertionFailure() << testing::WaitStatusText(*status) << ", not exited "
+                                         << exitCode << ": " << door.ErrorOutput();
+  return ::testing::AssertionSuccess();
 }
 
 ::testing::AssertionResult ReachMenu(Caller& caller, std::string_view title) {

@@ -120,6 +120,11 @@ class Caller {
   bool closed_ = false;
 };
 
+// Runs the door in cwd to its end with its output in outPath, a file rather than a terminal (as
+// when a BBS runs --check): success when it exits with exitCode within 10 seconds.
+::testing::AssertionResult RunToTheEnd(const std::string& cwd, DoorProcess::Setup setup,
+                                       const std::string& outPath, int exitCode);
+
 // The caller answers the door's ANSI probe, passes the title and sees the menu.
 ::testing::AssertionResult ReachMenu(Caller& caller, std::string_view title = NodeDir::kTitleText);
 // From the menu: the caller quits and answers the Enter prompt that follows.
