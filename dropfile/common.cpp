@@ -23,6 +23,22 @@ const DropFileItems& Items(const CallerRecord& c) {
   return items ? *items : kNone;
 }
 
+void TextLines::Set(std::initializer_list<std::pair<size_t, std::string>> lines) {
+  for (const auto& [k, text] : lines) lines_.at(k - 1) = text;
+}
+
+void TextLines::Renumber16(std::initializer_list<size_t> lines) {
+  for (size_t k : lines) lines_.at(k - 1) = Number(ToNumber16(lines_.at(k - 1)));
+}
+
+void TextLines::Renumber32(std::initializer_list<size_t> lines) {
+  for (size_t k : lines) lines_.at(k - 1) = Number(ToNumber32(lines_.at(k - 1)));
+}
+
+void TextLines::Resize(size_t count) {
+  lines_.resize(count);
+}
+
 // ---- Text cutting
 
 std::string TrimLeft(std::string_view text) {

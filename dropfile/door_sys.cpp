@@ -23,14 +23,13 @@ bool IsDate(std::string_view text) {
 void ReadDoorSys(Session& s, const std::string& path) {
   CallerRecord& c = s.caller;
   DropFileItems& p = Items(c);
-  std::vector<std::string> lines = ReadTextDropFile(s, path, 52, loc::kDoorSysRead);
-  auto line = [&](int k) -> const std::string& { return lines[k - 1]; };
+  p.DoorSysLines = TextLines(ReadTextDropFile(s, path, 52, loc::kDoorSysRead));
+  auto line = [&](size_t k) -> const std::string& { return p.DoorSysLines.Line(k); };
 
   c.ComPortName = line(1);
-  p.DoorSysBaud = c.ConnectSpeed = line(2);
+  c.ConnectSpeed = line(2);
   if (Upper(c.ComPortName) == "LOCAL") c.ComPortName = "COM0:";
   PortItem(c, c.ComPortName, loc::kDoorSysRead);
-  p.DoorSysParity = ToNumber16(line(3));
   c.NodeNumber = ToNumber16(line(4));
   c.PortSpeed = line(5);
   c.LocalDisplay = line(6) == "Y";
@@ -47,14 +46,11 @@ void ReadDoorSys(Session& s, const std::string& path) {
   c.LastCallDate = IsDate(line(17))
                        ? Left(line(17), 2) + "-" + Mid(line(17), 4, 2) + "-" + Right(line(17), 2)
                        : line(17);
-  p.SecondsLeft = line(18);
   c.MinutesLeftAtStart = ToNumber16(line(19));
   c.GraphicsMode = Upper(line(20));
   c.ColorEnabled = c.GraphicsMode == "GR" || c.GraphicsMode == "RIP";
   c.PageLength = ToNumber16(line(21));
   c.ExpertMode = line(22);
-  p.ConferencesJoined = line(23);
-  p.Conference = line(24);
   c.ExpirationDate = line(25);
   c.UserRecordNumber = ToNumber16(line(26));
   c.Protocol = line(27);
@@ -63,26 +59,15 @@ void ReadDoorSys(Session& s, const std::string& path) {
   c.DailyDownloadK = ToNumber32(line(30));
   c.DailyDownloadLimitK = ToNumber32(line(31));
   c.BirthDate = line(32);
-  p.MainDirPath = line(33);
-  p.GenDirPath = line(34);
-  p.DoorSysSysopName = line(35);
   c.Alias = line(36);
-  p.EventTime = line(37);
   c.ErrorCorrected = line(38) == "Y";
-  p.AnsiSupported = line(39);
-  p.RecordLocking = line(40);
-  p.DefaultColor = ToNumber16(line(41));
-  p.TimeCredits = ToNumber16(line(42));
   c.LastFileScanDate = line(43);
   c.LogonTime = line(44);
   c.LogonMinute = TimeItemMinute(c.LogonTime);
-  p.LastCallTimeText = line(45);
-  p.DailyFileLimit = ToNumber32(line(46));
   c.FilesToday = ToNumber32(line(47));
   c.UploadK = ToNumber32(line(48));
   c.DownloadK = ToNumber32(line(49));
   c.UserComment = line(50);
-  p.DoorsOpened = ToNumber16(line(51));
   c.MessagesLeft = ToNumber32(line(52));
 
   if (c.LogonTime.empty()) LogonNow(s);
@@ -90,124 +75,83 @@ void ReadDoorSys(Session& s, const std::string& path) {
 
 void WriteDoorSys(Session& s) {
   const CallerRecord& c = s.caller;
-  const DropFileItems& p = Items(c);
-  std::vector<std::string> lines = {
-      c.ComPortName,
-      p.DoorSysBaud,
-      Number(p.DoorSysParity),
-      Number(c.NodeNumber),
-      c.PortSpeed,
-      YesNo(c.LocalDisplay),
-      YesNo(c.PrinterOn),
-      YesNo(c.PageBell),
-      YesNo(c.CallerAlarm),
-      c.UserName,
-      c.City,
-      c.HomePhone,
-      c.DataPhone,
-      c.Password,
-      Number(c.SecurityLevel),
-      Number(c.TimesOn),
-      c.LastCallDate,
-      p.SecondsLeft,
-      Number(c.MinutesLeft),
-      c.GraphicsMode,
-      Number(c.PageLength),
-      c.ExpertMode,
-      p.ConferencesJoined,
-      TrimLeft(p.Conference),
-      c.ExpirationDate,
-      Number(c.UserRecordNumber),
-      c.Protocol,
-      Number(c.Uploads),
-      Number(c.Downloads),
-      Number(c.DailyDownloadK),
-      Number(c.DailyDownloadLimitK),
-      c.BirthDate,
-  };
-  // Older BBSes write the short forms: keep the lines the file had.
-  if (!p.MainDirPath.empty()) lines.push_back(p.MainDirPath);
-  if (!p.MainDirPath.empty() && !p.GenDirPath.empty()) {
-    lines.insert(lines.end(), {
-                                  p.GenDirPath,
-                                  p.DoorSysSysopName,
-                                  c.Alias,
-                                  p.EventTime,
-                                  YesNo(c.ErrorCorrected),
-                                  p.AnsiSupported,
-                                  p.RecordLocking,
-                                  Number(p.DefaultColor),
-                                  Number(p.TimeCredits),
-                                  c.LastFileScanDate,
-                                  c.LogonTime,
-                                  p.LastCallTimeText,
-                                  Number(p.DailyFileLimit),
-                                  Number(c.FilesToday),
-                                  Number(c.UploadK),
-                                  Number(c.DownloadK),
-                                  c.UserComment,
-                                  Number(p.DoorsOpened),
-                                  Number(c.MessagesLeft),
-                              });
-  }
-  WriteTextDropFile(s, lines, loc::kDoorSysWrite);
+  TextLines out = Items(c).DoorSysLines;
+  out.Resize(52);
+  out.Set({
+      {1, c.ComPortName},
+      {4, Number(c.NodeNumber)},
+      {5, c.PortSpeed},
+      {6, YesNo(c.LocalDisplay)},
+      {7, YesNo(c.PrinterOn)},
+      {8, YesNo(c.PageBell)},
+      {9, YesNo(c.CallerAlarm)},
+      {10, c.UserName},
+      {11, c.City},
+      {12, c.HomePhone},
+      {13, c.DataPhone},
+      {14, c.Password},
+      {15, Number(c.SecurityLevel)},
+      {16, Number(c.TimesOn)},
+      {17, c.LastCallDate},
+      {19, Number(c.MinutesLeft)},
+      {20, c.GraphicsMode},
+      {21, Number(c.PageLength)},
+      {22, c.ExpertMode},
+      {25, c.ExpirationDate},
+      {26, Number(c.UserRecordNumber)},
+      {27, c.Protocol},
+      {28, Number(c.Uploads)},
+      {29, Number(c.Downloads)},
+      {30, Number(c.DailyDownloadK)},
+      {31, Number(c.DailyDownloadLimitK)},
+      {32, c.BirthDate},
+      {36, c.Alias},
+      {38, YesNo(c.ErrorCorrected)},
+      {43, c.LastFileScanDate},
+      {44, c.LogonTime},
+      {47, Number(c.FilesToday)},
+      {48, Number(c.UploadK)},
+      {49, Number(c.DownloadK)},
+      {50, c.UserComment},
+      {52, Number(c.MessagesLeft)},
+  });
+  out.Renumber16({3, 41, 42, 51});
+  out.Renumber32({46});
+  // Older BBSes write the short forms: keep the lines the file had (the directory lines 33, 34).
+  const bool mainDir = !out.Line(33).empty(), genDir = !out.Line(34).empty();
+  out.Resize(!mainDir ? 32 : !genDir ? 33 : 52);
+  WriteTextDropFile(s, out.All(), loc::kDoorSysWrite);
 }
 
 void ReadUserinfoDat(Session& s) {
   CallerRecord& c = s.caller;
   DropFileItems& p = Items(c);
-  std::vector<std::string> lines = ReadTextDropFile(s, c.DropFilePath, 19, loc::kUserinfoRead);
-  auto line = [&](int k) -> const std::string& { return lines[k - 1]; };
+  p.UserinfoLines = TextLines(ReadTextDropFile(s, c.DropFilePath, 19, loc::kUserinfoRead));
+  auto line = [&](size_t k) -> const std::string& { return p.UserinfoLines.Line(k); };
 
   c.UserName = line(1);
   c.ConnectSpeed = line(2);
-  p.UserinfoLine3 = line(3);
-  p.UserinfoLine4 = line(4);
   c.ErrorCorrected = line(5) == "Y";
-  p.UserinfoLine6 = line(6);
-  c.LogonTime = Trim(Left(p.UserinfoLine6, 5));
+  c.LogonTime = Trim(Left(line(6), 5));
   c.LogonMinute = TimeItemMinute(c.LogonTime);
-  p.UserinfoLine7 = line(7);
   c.MinutesLeftAtStart = ToNumber16(line(8));
-  p.UserinfoLine9 = line(9);
-  p.UserinfoLine10 = ToNumber16(line(10));
-  p.UserinfoLine11 = ToNumber16(line(11));
-  p.UserinfoLine12 = line(12);
-  p.UserinfoLine13 = ToNumber16(line(13));
-  p.UserinfoLine14 = line(14);
   c.Alias = line(15);
-  p.UserinfoLine16 = line(16);
-  p.UserinfoLine17 = ToNumber32(line(17));
-  p.UserinfoLine18 = ToNumber32(line(18));
-  p.UserinfoLine19 = line(19);
 }
 
 void WriteUserinfoDat(Session& s) {
   const CallerRecord& c = s.caller;
-  const DropFileItems& p = Items(c);
-  WriteTextDropFile(s,
-                    {
-                        c.UserName,
-                        c.ConnectSpeed,
-                        p.UserinfoLine3,
-                        p.UserinfoLine4,
-                        YesNo(c.ErrorCorrected),
-                        p.UserinfoLine6,
-                        p.UserinfoLine7,
-                        Number(c.MinutesLeft),
-                        p.UserinfoLine9,
-                        Number(p.UserinfoLine10),
-                        Number(p.UserinfoLine11),
-                        p.UserinfoLine12,
-                        Number(p.UserinfoLine13),
-                        p.UserinfoLine14,
-                        c.Alias,
-                        p.UserinfoLine16,
-                        Number(p.UserinfoLine17),
-                        Number(p.UserinfoLine18),
-                        Trim(p.UserinfoLine19),
-                    },
-                    loc::kUserinfoWrite);
+  TextLines out = Items(c).UserinfoLines;
+  out.Resize(19);
+  out.Set({
+      {1, c.UserName},
+      {2, c.ConnectSpeed},
+      {5, YesNo(c.ErrorCorrected)},
+      {8, Number(c.MinutesLeft)},
+      {15, c.Alias},
+  });
+  out.Renumber16({10, 11, 13});
+  out.Renumber32({17, 18});
+  WriteTextDropFile(s, out.All(), loc::kUserinfoWrite);
 }
 
 }  // namespace grhunt::dropfile

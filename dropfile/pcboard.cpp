@@ -124,7 +124,7 @@ std::string Switch(bool on) {
 void FromPcboardSys(Session& s, bool kind1) {
   CallerRecord& c = s.caller;
   DropFileItems& p = Items(c);
-  const std::string& r = p.pcboardSys;
+  const std::string& r = p.PcboardSysRecord;
   c.PortSpeed = Trim(Item(r, 13, 5));
   c.ConnectSpeed = Upper(Trim(Item(r, 18, 5)));
   // No caller on the line: end before anything is shown.
@@ -172,7 +172,7 @@ void ReadPcboardDat(Session& s, bool kind1) {
   std::vector<std::string> lines = SplitLines(*data, 119);
   if (lines.size() < 119) Fail(error::kInputPastEnd, loc::kPcboardDatRead);
   // DOS ignores blanks around a file name; Linux would not.
-  Items(c).usersPath = Resolved(s, Trim(lines[28]));
+  Items(c).UsersPath = Resolved(s, Trim(lines[28]));
   if (ToNumber16(lines[77]) == -1 && c.SysopNextFlag == " ") c.SysopNextFlag = "X";
 }
 
@@ -182,18 +182,18 @@ void ReadUsersRecord(Session& s, int32_t location) {
   CallerRecord& c = s.caller;
   int16_t n = c.UserRecordNumber;
   if (n < 1) Fail(error::kBadRecordNumber, location);
-  File f(Items(c).usersPath, O_RDONLY);
+  File f(Items(c).UsersPath, O_RDONLY);
   if (!f.ok()) Fail(FileErrorCode(errno, FileStep::Read), location);
   int64_t offset = int64_t{n - 1} * kUsersLength;
   if (f.Size() < offset + static_cast<int64_t>(kUsersLength))
     Fail(error::kBadRecordNumber, location);
-  if (!f.ReadAt(offset, kUsersLength, Items(c).usersRecord))
+  if (!f.ReadAt(offset, kUsersLength, Items(c).UsersRecord))
     Fail(errno ? FileErrorCode(errno, FileStep::Read) : error::kInputPastEnd, location);
 }
 
 void FromUsersRecord(Session& s, bool kind1) {
   CallerRecord& c = s.caller;
-  const std::string& u = Items(c).usersRecord;
+  const std::string& u = Items(c).UsersRecord;
   std::string last = Trim(Item(u, 87, 6));  // YYMMDD
   c.LastCallDate = Mid(last, 3, 2) + "-" + Mid(last, 5, 2) + "-" + Mid(last, 1, 2);
   c.LastFileScanDate = Item(u, 101, 6);
@@ -218,18 +218,18 @@ void ReadUsersSysRecord(Session& s) {
   DropFileItems& p = Items(c);
   File f(Resolved(s, c.DropFilePath), O_RDONLY);
   if (!f.ok()) Fail(FileErrorCode(errno, FileStep::Read), loc::kUsersSysRead258);
-  if (!f.ReadAt(0, kUsersSysShort, p.usersSys))
+  if (!f.ReadAt(0, kUsersSysShort, p.UsersSysRecord))
     Fail(errno ? FileErrorCode(errno, FileStep::Read) : error::kInputPastEnd,
          loc::kUsersSysRead258);
-  p.UsersSysVersion = GetInt(p.usersSys, 0);
-  if (p.UsersSysVersion >= kUsersSysLongVersion && !f.ReadAt(0, kUsersSysLong, p.usersSys))
+  p.UsersSysVersion = GetInt(p.UsersSysRecord, 0);
+  if (p.UsersSysVersion >= kUsersSysLongVersion && !f.ReadAt(0, kUsersSysLong, p.UsersSysRecord))
     Fail(errno ? FileErrorCode(errno, FileStep::Read) : error::kInputPastEnd,
          loc::kUsersSysRead285);
 }
 
 void FromUsersSys(Session& s) {
   CallerRecord& c = s.caller;
-  const std::string& r = Items(c).usersSys;
+  const std::string& r = Items(c).UsersSysRecord;
   c.UserName = PaddedItem(r, 40, 26);
   c.City = PaddedItem(r, 66, 25);
   c.Password = PaddedItem(r, 91, 13);
@@ -262,12 +262,12 @@ void ReadPcboardSys(Session& s) {
   CallerRecord& c = s.caller;
   DropFileItems& p = Items(c);
   DropFileCheck(s, c.DropFilePath, loc::kPcboardSysRead1);
-  p.pcboardSysPath = Resolved(s, c.DropFilePath);
+  p.PcboardSysPath = Resolved(s, c.DropFilePath);
   {
-    File f(p.pcboardSysPath, O_RDONLY);
+    File f(p.PcboardSysPath, O_RDONLY);
     if (!f.ok()) Fail(FileErrorCode(errno, FileStep::Read), loc::kPcboardSysRead1);
     // A cut-short record would be padded on write-back with bytes the BBS never wrote.
-    if (!f.ReadAt(0, kPcboardSysLength, p.pcboardSys))
+    if (!f.ReadAt(0, kPcboardSysLength, p.PcboardSysRecord))
       Fail(errno ? FileErrorCode(errno, FileStep::Read) : error::kInputPastEnd,
            loc::kPcboardSysRead1);
   }
@@ -281,13 +281,13 @@ void ReadUsersSys(Session& s) {
   CallerRecord& c = s.caller;
   DropFileItems& p = Items(c);
   const std::string& path = c.DropFilePath;
-  p.pcboardSysPath =
+  p.PcboardSysPath =
       Resolved(s, path.substr(0, path.size() - std::min<size_t>(9, path.size())) + "PCBOARD.SYS");
   {
-    File f(p.pcboardSysPath, O_RDONLY);
+    File f(p.PcboardSysPath, O_RDONLY);
     if (!f.ok() && errno != ENOENT)
       Fail(FileErrorCode(errno, FileStep::Read), loc::kPcboardSysRead2);
-    if (!f.ok() || !f.ReadAt(0, kPcboardSysLength, p.pcboardSys)) ShortPcboardSys();
+    if (!f.ok() || !f.ReadAt(0, kPcboardSysLength, p.PcboardSysRecord)) ShortPcboardSys();
   }
   FromPcboardSys(s, false);
   ReadPcboardDat(s, false);
@@ -310,12 +310,12 @@ void WritePcboard(Session& s) {
   // failure leaves all of them as they were.
   if (c.SecurityLevel < 0 || c.SecurityLevel > 255 || c.PageLength < 0 || c.PageLength > 255)
     Fail(error::kIllegalFunctionCall, locUsers);
-  if (p.usersRecord.size() != kUsersLength) Fail(error::kIllegalFunctionCall, locUsers);
-  if (p.pcboardSys.size() != kPcboardSysLength) Fail(error::kIllegalFunctionCall, locSys);
-  if (!kind1 && p.usersSys.size() != (longForm ? kUsersSysLong : kUsersSysShort))
+  if (p.UsersRecord.size() != kUsersLength) Fail(error::kIllegalFunctionCall, locUsers);
+  if (p.PcboardSysRecord.size() != kPcboardSysLength) Fail(error::kIllegalFunctionCall, locSys);
+  if (!kind1 && p.UsersSysRecord.size() != (longForm ? kUsersSysLong : kUsersSysShort))
     Fail(error::kIllegalFunctionCall, locUsersSys);
 
-  std::string users = p.usersRecord;
+  std::string users = p.UsersRecord;
   PutText(users, 25, 24, c.City);
   PutText(users, 61, 13, c.DataPhone);
   PutText(users, 74, 13, c.HomePhone);
@@ -332,7 +332,7 @@ void WritePcboard(Session& s) {
   PutText(users, 123, 30, c.UserComment);
   PutText(users, 185, 6, c.ExpirationDate);
 
-  std::string sys = p.pcboardSys;
+  std::string sys = p.PcboardSysRecord;
   PutText(sys, 0, 2, Switch(c.LocalDisplay));
   PutText(sys, 2, 2, Switch(c.PrinterOn));
   PutText(sys, 4, 2, Switch(c.PageBell));
@@ -345,7 +345,7 @@ void WritePcboard(Session& s) {
   if (kind1) PutText(sys, 80, 4, Trim(p.LanguageExt));
   PutInt(sys, 109, c.MinutesLeft);
 
-  std::string usersSys = p.usersSys;
+  std::string usersSys = p.UsersSysRecord;
   if (!kind1) {
     usersSys[39] = 1;
     PutText(usersSys, 134, 6, ClockHHMM(s) + " ");
@@ -360,12 +360,12 @@ void WritePcboard(Session& s) {
     if (longForm && usersSys[258] != '0') PutText(usersSys, 259, 26, c.Alias);
   }
 
-  File usersFile(p.usersPath, O_RDWR);
+  File usersFile(p.UsersPath, O_RDWR);
   if (!usersFile.ok()) Fail(FileErrorCode(errno, FileStep::Read), locUsers);
   const int64_t usersOffset = int64_t{c.UserRecordNumber - 1} * kUsersLength;
   if (c.UserRecordNumber < 1 || usersFile.Size() < usersOffset + static_cast<int64_t>(kUsersLength))
     Fail(error::kBadRecordNumber, locUsers);
-  File sysFile(p.pcboardSysPath, O_RDWR);
+  File sysFile(p.PcboardSysPath, O_RDWR);
   if (!sysFile.ok()) Fail(FileErrorCode(errno, FileStep::Read), locSys);
   std::optional<File> usersSysFile;
   if (!kind1) {
@@ -384,7 +384,7 @@ void WritePcboard(Session& s) {
 
 std::vector<std::string> PcboardFilesWritten(const Session& s) {
   const CallerRecord& c = s.caller;
-  std::vector<std::string> files = {Items(c).usersPath, Items(c).pcboardSysPath};
+  std::vector<std::string> files = {Items(c).UsersPath, Items(c).PcboardSysPath};
   if (c.DropFileKind == DropFormat::UsersSys) files.push_back(Resolved(s, c.DropFilePath));
   return files;
 }

@@ -14,8 +14,8 @@ void ReadSfdoorsDat(Session& s) {
   LogonNow(s);
   c.TimesOn = 1;
 
-  std::vector<std::string> lines = ReadTextDropFile(s, c.DropFilePath, 33, loc::kSfdoorsRead);
-  auto line = [&](int k) -> const std::string& { return lines[k - 1]; };
+  p.SfdoorsLines = TextLines(ReadTextDropFile(s, c.DropFilePath, 33, loc::kSfdoorsRead));
+  auto line = [&](size_t k) -> const std::string& { return p.SfdoorsLines.Line(k); };
 
   c.UserRecordNumber = ToNumber16(line(1));
   c.UserName = line(2);
@@ -24,27 +24,15 @@ void ReadSfdoorsDat(Session& s) {
   c.ConnectSpeed = ToNumber32(line(5)) == 0 ? "LOCAL" : line(5);
   c.ComPort = ToNumber16(line(6));
   c.MinutesLeftAtStart = ToNumber16(line(7));
-  p.SfdoorsLine8 = ToNumber32(line(8));
-  p.SfdoorsLine9 = line(9);
-  p.SfdoorsAnsiText = line(10);
-  if (Upper(p.SfdoorsAnsiText) == "TRUE") c.AnsiEnabled = c.ColorEnabled = true;
+  if (Upper(line(10)) == "TRUE") c.AnsiEnabled = c.ColorEnabled = true;
   c.SecurityLevel = ToNumber32(line(11));
   c.Uploads = ToNumber32(line(12));
   c.Downloads = ToNumber32(line(13));
   c.TimeAllowed = ToNumber16(line(14));
-  p.SfdoorsLogonSeconds = ToNumber32(line(15));
-  c.LogonTime =
-      Number(p.SfdoorsLogonSeconds / 3600) + ":" + Number(p.SfdoorsLogonSeconds % 3600 / 60);
-  p.SfdoorsLine16 = ToNumber32(line(16));
-  p.SfdoorsLine17 = line(17);
-  p.SfdoorsLine18 = line(18);
-  p.SfdoorsLine19 = line(19);
-  p.SfdoorsLine20 = line(20);
+  const int32_t logonSeconds = ToNumber32(line(15));
+  c.LogonTime = Number(logonSeconds / 3600) + ":" + Number(logonSeconds % 3600 / 60);
   c.ErrorCorrected = Upper(line(21)) == "TRUE";
-  p.SfdoorsLine22 = line(22);
-  p.SfdoorsLine23 = line(23);
   c.NodeNumber = ToNumber16(line(24));
-  p.SfdoorsLine25 = ToNumber32(line(25));
   c.FilesToday = ToNumber32(line(26));
   c.DailyDownloadLimitK = ToNumber32(line(27));
   c.DailyDownloadK = ToNumber32(line(28));
@@ -52,48 +40,37 @@ void ReadSfdoorsDat(Session& s) {
   c.DownloadK = ToNumber32(line(30));
   c.HomePhone = line(31);
   c.City = line(32);
-  if (!line(33).empty()) p.SfdoorsLine33 = line(33);
 }
 
 void WriteSfdoorsDat(Session& s) {
   const CallerRecord& c = s.caller;
-  const DropFileItems& p = Items(c);
-  std::vector<std::string> lines = {
-      Number(c.UserRecordNumber),
-      c.UserName,
-      c.Password,
-      c.FirstName,
-      c.ConnectSpeed == "LOCAL" ? "0" : c.ConnectSpeed,
-      Number(c.ComPort),
-      Number(c.MinutesLeft),
-      Number(p.SfdoorsLine8),
-      p.SfdoorsLine9,
-      p.SfdoorsAnsiText,
-      Number(c.SecurityLevel),
-      Number(c.Uploads),
-      Number(c.Downloads),
-      Number(c.TimeAllowed),
-      Number(p.SfdoorsLogonSeconds),
-      Number(p.SfdoorsLine16),
-      p.SfdoorsLine17,
-      p.SfdoorsLine18,
-      p.SfdoorsLine19,
-      p.SfdoorsLine20,
-      c.ErrorCorrected ? "TRUE" : "FALSE",
-      p.SfdoorsLine22,
-      p.SfdoorsLine23,
-      Number(c.NodeNumber),
-      Number(p.SfdoorsLine25),
-      Number(c.FilesToday),
-      Number(c.DailyDownloadLimitK),
-      Number(c.DailyDownloadK),
-      Number(c.UploadK),
-      Number(c.DownloadK),
-      c.HomePhone,
-      c.City,
-  };
-  if (!p.SfdoorsLine33.empty()) lines.push_back(p.SfdoorsLine33);
-  WriteTextDropFile(s, lines, loc::kSfdoorsWrite);
+  TextLines out = Items(c).SfdoorsLines;
+  out.Resize(33);
+  out.Set({
+      {1, Number(c.UserRecordNumber)},
+      {2, c.UserName},
+      {3, c.Password},
+      {4, c.FirstName},
+      {5, c.ConnectSpeed == "LOCAL" ? "0" : c.ConnectSpeed},
+      {6, Number(c.ComPort)},
+      {7, Number(c.MinutesLeft)},
+      {11, Number(c.SecurityLevel)},
+      {12, Number(c.Uploads)},
+      {13, Number(c.Downloads)},
+      {14, Number(c.TimeAllowed)},
+      {21, c.ErrorCorrected ? "TRUE" : "FALSE"},
+      {24, Number(c.NodeNumber)},
+      {26, Number(c.FilesToday)},
+      {27, Number(c.DailyDownloadLimitK)},
+      {28, Number(c.DailyDownloadK)},
+      {29, Number(c.UploadK)},
+      {30, Number(c.DownloadK)},
+      {31, c.HomePhone},
+      {32, c.City},
+  });
+  out.Renumber32({8, 15, 16, 25});
+  if (out.Line(33).empty()) out.Resize(32);
+  WriteTextDropFile(s, out.All(), loc::kSfdoorsWrite);
 }
 
 }  // namespace grhunt::dropfile

@@ -7,9 +7,9 @@ namespace grhunt::dropfile {
 void ReadTribbsSys(Session& s) {
   CallerRecord& c = s.caller;
   DropFileItems& p = Items(c);
-  std::vector<std::string> lines =
-      ReadTextDropFile(s, c.DropFilePath, 18, loc::kTribbsRead, /*keepBlanks=*/true);
-  auto line = [&](int k) -> const std::string& { return lines[k - 1]; };
+  p.TribbsLines =
+      TextLines(ReadTextDropFile(s, c.DropFilePath, 18, loc::kTribbsRead, /*keepBlanks=*/true));
+  auto line = [&](size_t k) -> const std::string& { return p.TribbsLines.Line(k); };
 
   c.UserRecordNumber = ToNumber16(line(1));
   c.UserName = line(2);
@@ -27,9 +27,7 @@ void ReadTribbsSys(Session& s) {
   c.ComPort = ToNumber16(line(12));
   c.ConnectSpeed = line(13) == "0" ? "LOCAL" : line(13);
   c.PortSpeed = line(14) == "0" ? c.ConnectSpeed : line(14);
-  p.TribbsLine15 = line(15);
   c.ErrorCorrected = Trim(line(16)) == "Y";
-  p.DropBbsName = line(17);
   c.SysopName = Trim(line(18));
   if (size_t blank = c.SysopName.find(' '); blank != std::string::npos) {
     c.SysopFirstName = c.SysopName.substr(0, blank);
@@ -44,29 +42,27 @@ void ReadTribbsSys(Session& s) {
 
 void WriteTribbsSys(Session& s) {
   const CallerRecord& c = s.caller;
-  const DropFileItems& p = Items(c);
-  WriteTextDropFile(s,
-                    {
-                        Number(c.UserRecordNumber),
-                        c.UserName,
-                        c.Password,
-                        Number(c.SecurityLevel),
-                        c.ExpertMode,
-                        YesNo(c.AnsiEnabled),
-                        Number(c.MinutesLeft),
-                        c.HomePhone,
-                        c.City,
-                        c.BirthDate,
-                        Number(c.NodeNumber),
-                        Number(c.ComPort),
-                        c.ConnectSpeed == "LOCAL" ? "0" : c.ConnectSpeed,
-                        c.PortSpeed == "LOCAL" ? "0" : c.PortSpeed,
-                        p.TribbsLine15,
-                        YesNo(c.ErrorCorrected),
-                        p.DropBbsName,
-                        c.SysopName,
-                    },
-                    loc::kTribbsWrite);
+  TextLines out = Items(c).TribbsLines;
+  out.Resize(18);
+  out.Set({
+      {1, Number(c.UserRecordNumber)},
+      {2, c.UserName},
+      {3, c.Password},
+      {4, Number(c.SecurityLevel)},
+      {5, c.ExpertMode},
+      {6, YesNo(c.AnsiEnabled)},
+      {7, Number(c.MinutesLeft)},
+      {8, c.HomePhone},
+      {9, c.City},
+      {10, c.BirthDate},
+      {11, Number(c.NodeNumber)},
+      {12, Number(c.ComPort)},
+      {13, c.ConnectSpeed == "LOCAL" ? "0" : c.ConnectSpeed},
+      {14, c.PortSpeed == "LOCAL" ? "0" : c.PortSpeed},
+      {16, YesNo(c.ErrorCorrected)},
+      {18, c.SysopName},
+  });
+  WriteTextDropFile(s, out.All(), loc::kTribbsWrite);
 }
 
 }  // namespace grhunt::dropfile

@@ -20,12 +20,12 @@ TEST_F(DorinfoTest, SampleReadsFieldByField) {
   Read("DORINFO1.DEF", SampleFile("dos-bbs-dorinfo/DORINFO1.DEF"));
   const CallerRecord& c = s.caller;
   EXPECT_EQ(c.DropFileKind, DropFormat::DorinfoDef);
-  EXPECT_EQ(Items(c).DropBbsName, "PRAIRIE LIGHTS BBS");
-  EXPECT_EQ(Items(c).DorinfoSysopFirst, "SAM");
-  EXPECT_EQ(Items(c).DorinfoSysopLast, "SYSOP");
+  EXPECT_EQ(Items(c).DorinfoLines.Line(1), "PRAIRIE LIGHTS BBS");
+  EXPECT_EQ(Items(c).DorinfoLines.Line(2), "SAM");
+  EXPECT_EQ(Items(c).DorinfoLines.Line(3), "SYSOP");
   EXPECT_EQ(c.ComPortName, "COM1");
   EXPECT_EQ(c.ComPort, 1);
-  EXPECT_EQ(Items(c).DorinfoBaudLine, "38400 BAUD-R,N,8,1");
+  EXPECT_EQ(Items(c).DorinfoLines.Line(5), "38400 BAUD-R,N,8,1");
   EXPECT_EQ(c.ConnectSpeed, "38400");
   EXPECT_EQ(c.PortSpeed, "38400");
   EXPECT_FALSE(c.LocalMode);
@@ -37,7 +37,7 @@ TEST_F(DorinfoTest, SampleReadsFieldByField) {
   EXPECT_TRUE(c.ColorEnabled);
   EXPECT_EQ(c.SecurityLevel, 30);
   EXPECT_EQ(c.MinutesLeftAtStart, 45);
-  EXPECT_EQ(Items(c).DorinfoLine13, "-1");
+  EXPECT_EQ(Items(c).DorinfoLines.Line(13), "-1");
   EXPECT_EQ(c.NodeNumber, 1);
   EXPECT_TRUE(c.LocalDisplay);
   EXPECT_EQ(c.LogonTime, "08:30");

@@ -220,7 +220,7 @@ TEST_F(DropFileTest, LinesEndAtCrLfCrOrLoneLfAndCtrlZEndsTheFile) {
   for (const auto& l : lines) cr += l + "\r";
   Read("DORINFO1.DEF", crlf);
   const std::string expected = CheckReport(s);
-  EXPECT_EQ(Items(s.caller).DorinfoSysopFirst, "SAM");
+  EXPECT_EQ(Items(s.caller).DorinfoLines.Line(2), "SAM");
   EXPECT_EQ(s.caller.UserName, "JANE DOE");
   EXPECT_EQ(s.caller.City, "");  // missing lines read as empty
   EXPECT_EQ(s.caller.SecurityLevel, 0);
@@ -244,6 +244,54 @@ TEST_F(DropFileTest, WriterChosenByKind) {
   EXPECT_FALSE(WriteDropFile(s));
   EXPECT_TRUE(Files().empty());
   EXPECT_TRUE(DropFilesWritten(s).empty());
+}
+
+// A line the door keeps for write-back goes back as read when it is text, and as the door writes
+// a number (ToNumber's value in the line's width, no blanks) when it is a number.
+struct KeptLineCase {
+  std::string name;  // the file
+  size_t count;      // its lines
+  size_t line;
+  std::string text;  // line read
+  std::string back;  // line written
+};
+
+TEST_F(DropFileTest, KeptLinesGoBackAsTextOrAsTheDoorsNumbers) {
+  const std::vector<KeptLineCase> cases = {
+      {"DOOR.SYS", 52, 2, " 2400 BPS ", "2400 BPS"},
+      {"DOOR.SYS", 52, 3, "08 bits", "8"},
+      {"DOOR.SYS", 52, 41, "", "0"},
+      {"DOOR.SYS", 52, 42, "70000", "32767"},
+      {"DOOR.SYS", 52, 46, "70000", "70000"},
+      {"USERINFO.DAT", 19, 10, "2.5", "2"},
+      {"USERINFO.DAT", 19, 18, "-70000", "-70000"},
+      {"USERINFO.DAT", 19, 19, " x y ", "x y"},
+      {"CALLINFO.BBS", 36, 16, "+12abc", "12"},
+      {"CALLINFO.BBS", 36, 24, "as  read", "as  read"},
+      {"SFDOORS.DAT", 33, 16, "-5", "-5"},
+      {"SFDOORS.DAT", 33, 25, "3.5", "4"},
+      {"TRIBBS.SYS", 18, 15, " blanks kept ", " blanks kept "},
+      {"DORINFO1.DEF", 13, 6, "odd  text", "odd  text"},
+  };
+  for (const KeptLineCase& k : cases) {
+    SCOPED_TRACE(k.name + " line " + std::to_string(k.line));
+    std::vector<std::string> lines(k.count, "X");
+    if (k.name == "DOOR.SYS" || k.name == "USERINFO.DAT") lines = std::vector<std::string>(52, "X");
+    lines[0] = "COM1:";
+    if (k.name == "CALLINFO.BBS") lines[28] = "COM1";
+    if (k.name == "DORINFO1.DEF") lines[3] = "COM1";
+    if (k.name == "USERINFO.DAT") {
+      Put("DOOR.SYS", Crlf(lines));
+      lines = std::vector<std::string>(19, "X");
+    }
+    lines[k.line - 1] = k.text;
+    s.caller = {};
+    Read(k.name, Crlf(lines));
+    ASSERT_TRUE(WriteDropFile(s));
+    std::vector<std::string> written = LinesOf(Get(k.name));
+    ASSERT_GE(written.size(), k.line);
+    EXPECT_EQ(written[k.line - 1], k.back);
+  }
 }
 
 TEST_F(DropFileTest, WrittenFileKeepsItsPermissionsAndLeavesNoTemporaryFile) {

@@ -151,7 +151,7 @@ TEST_F(PcboardTest, Kind1SampleReadsFieldByField) {
   EXPECT_EQ(c.NodeNumber, 2);
   EXPECT_EQ(c.ComPort, 1);
   // The USERS record named by PCBOARD.DAT line 29 (a DOS path on drive C:).
-  EXPECT_EQ(Items(c).usersPath, PathOf("PCB/MAIN/USERS"));
+  EXPECT_EQ(Items(c).UsersPath, PathOf("PCB/MAIN/USERS"));
   EXPECT_EQ(c.City, "SPRINGFIELD, IL");
   EXPECT_EQ(c.DataPhone, "217-555-0142");
   EXPECT_EQ(c.HomePhone, "217-555-0142");

@@ -25,76 +25,21 @@
 
 #include "tests/support/e2e_door.h"
 #include "tests/support/e2e_screen.h"
+#include "tests/support/e2e_tmux.h"
 #include "tests/support/serial_wire.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/wait_status.h"
 
-namespace grhunt {
+namespace grhunt::e2e {
 namespace {
 
 namespace fs = std::filesystem;
-using e2e::Caller;
-using e2e::DoorProcess;
-using e2e::NodeDir;
-
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-std::string Shell(const std::string& command) {
-  std::string out;
-  if (FILE* p = popen(("(" + command + ") 2>&1").c_str(), "r")) {
-    char buf[4096];
-    for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-    pclose(p);
-  }
-  return out;
-}
-
-// A terminal of 80 by 25 (and a row for what the console prints at its end) in a tmux server
-// of the test's own, running one command in dir.
-class TmuxPane {
- public:
-  TmuxPane(const std::string& dir, const std::string& command) {
-    static std::atomic<int> count{0};
-    server_ = "grhunt-e2e-" + std::to_string(getpid()) + "-" + std::to_string(count++);
-    Shell(Tmux() + " new-session -d -x 80 -y 26 -c " + Quote(dir) + " " +
-          Quote("SHELL=/bin/sh " + command + "; echo CONSOLE_EXIT=$?; sleep 600"));
-  }
-  ~TmuxPane() { Shell(Tmux() + " kill-server"); }
-  std::string Screen() const { return Shell(Tmux() + " capture-pane -p -t 0"); }
-  std::string Row(int row) const {
-    std::istringstream in(Screen());
-    std::string line;
-    for (int r = 1; r <= row && std::getline(in, line); ++r) {
-      if (r == row) return line;
-    }
-    return "";
-  }
-  bool WaitFor(const std::string& text, int timeoutMs = 5000) const {
-    for (int64_t end = e2e::NowMs() + timeoutMs; e2e::NowMs() < end; usleep(30000))
-      if (Screen().find(text) != std::string::npos) return true;
-    return false;
-  }
-  void Keys(const std::string& keys) const { Shell(Tmux() + " send-keys -t 0 " + keys); }
-
- private:
-  std::string Tmux() const { return "tmux -L " + server_ + " -f /dev/null"; }
-  std::string server_;
-};
 
 class AttachConsole : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (Shell("tmux -V").find("tmux") == std::string::npos) GTEST_SKIP() << "tmux is not installed";
-    // The BBS leaves the local display on (line 6), so the node's screen shows the caller's.
-    std::vector<std::string> lines = e2e::DoorSysLines(1, "Test Caller", 60);
-    lines[5] = "Y";
-    std::ofstream doorSys(dir.Path() + "/DOOR.SYS", std::ios::binary);
-    for (const std::string& line : lines) doorSys << line << "\r\n";
-    doorSys.close();
+    if (!e2e::TmuxInstalled()) GTEST_SKIP() << "tmux is not installed";
+    dir.ShowTheCallerLocally();
     DoorProcess::Setup setup{GRHUNT_BINARY, {"--port=stdio", "DOOR.CFG"}};
     if (noRoomForFiles)  // every file write fails as on a full disk
       setup = {
@@ -106,30 +51,11 @@ class AttachConsole : public ::testing::Test {
     caller.Send("\x1b[24;80R");
     ASSERT_TRUE(caller.WaitFor(NodeDir::kTitleText, 10000)) << caller.Tail();
     caller.Send(" ");
-    ASSERT_TRUE(CallerSees("Welcome to")) << CallerScreenText();
+    ASSERT_TRUE(view.Sees("Welcome to")) << view.Text();
   }
 
   std::string Attach(const std::string& node = "1") const {
     return std::string(GRHUNT_BINARY) + " --attach=" + node;
-  }
-
-  // Whether the caller's terminal shows text on a row within timeoutMs: the door writes a
-  // line piece by piece, so the stream itself does not hold it whole.
-  bool CallerSees(const std::string& text, int timeoutMs = 5000) {
-    for (int64_t end = e2e::NowMs() + timeoutMs;;) {
-      const std::string& seen = caller.Seen();
-      screen.Feed(std::string_view(seen).substr(fed));
-      fed = seen.size();
-      for (int row = 1; row <= 25; ++row)
-        if (screen.RowHas(row, text)) return true;
-      if (e2e::NowMs() >= end) return false;
-      caller.Pump(50);
-    }
-  }
-  std::string CallerScreenText() const {
-    std::string out;
-    for (int row = 1; row <= 25; ++row) out += screen.Row(row) + "\n";
-    return out;
   }
 
   // Line 19 of the drop file: the minutes left the door wrote back.
@@ -146,8 +72,7 @@ class AttachConsole : public ::testing::Test {
   wiring::Pty pty;
   Caller caller{pty.master};
   std::unique_ptr<DoorProcess> door;
-  e2e::CallerScreen screen;
-  size_t fed = 0;
+  e2e::CallerView view{caller};
 };
 
 TEST_F(AttachConsole, TheSysopWatchesGivesTimeChatsRunsAShellAndSendsTheCallerBack) {
@@ -175,29 +100,29 @@ TEST_F(AttachConsole, TheSysopWatchesGivesTimeChatsRunsAShellAndSendsTheCallerBa
   EXPECT_TRUE(console->WaitFor("HOME=Help")) << console->Screen();
 
   console->Keys("F10");
-  ASSERT_TRUE(CallerSees("Sysop CHAT active")) << CallerScreenText();
+  ASSERT_TRUE(view.Sees("Sysop CHAT active")) << view.Text();
   ASSERT_TRUE(console->WaitFor("Sysop CHAT active")) << console->Screen();
   caller.Send("hello sysop\r");
   EXPECT_TRUE(console->WaitFor("hello sysop")) << console->Screen();
   console->Keys("'hi caller' Enter");
-  EXPECT_TRUE(CallerSees("hi caller")) << CallerScreenText();
+  EXPECT_TRUE(view.Sees("hi caller")) << view.Text();
   console->Keys("Escape");
-  EXPECT_TRUE(CallerSees("Sysop CHAT ended")) << CallerScreenText();
+  EXPECT_TRUE(view.Sees("Sysop CHAT ended")) << view.Text();
   EXPECT_TRUE(console->WaitFor("Sysop CHAT ended")) << console->Screen();
   caller.Send("\r");  // the Enter prompt after the chat
-  EXPECT_TRUE(CallerSees("Welcome to")) << "the menu is repainted; " << CallerScreenText();
+  EXPECT_TRUE(view.Sees("Welcome to")) << "the menu is repainted; " << view.Text();
 
   // The shell runs in the console's terminal while the door waits.
   console->Keys("F5");
-  EXPECT_TRUE(CallerSees("Sysop has exited to DOS")) << CallerScreenText();
+  EXPECT_TRUE(view.Sees("Sysop has exited to DOS")) << view.Text();
   ASSERT_TRUE(console->WaitFor("#") || console->WaitFor("$")) << console->Screen();
   console->Keys("'echo SHELL_$((6*7))' Enter");
   EXPECT_TRUE(console->WaitFor("SHELL_42")) << console->Screen();
   console->Keys("'exit' Enter");
-  EXPECT_TRUE(CallerSees("Thanks for waiting")) << CallerScreenText();
+  EXPECT_TRUE(view.Sees("Thanks for waiting")) << view.Text();
   EXPECT_TRUE(console->WaitFor("Thanks for waiting")) << console->Screen();
   caller.Send("\r");
-  EXPECT_TRUE(CallerSees("Welcome to")) << CallerScreenText();
+  EXPECT_TRUE(view.Sees("Welcome to")) << view.Text();
 
   console->Keys("C-]");
   EXPECT_TRUE(console->WaitFor("detached from node 1")) << console->Screen();
@@ -329,7 +254,7 @@ TEST_F(AttachConsole, AConsoleOfAnotherUserIsRefused) {
   EXPECT_EQ(caller.Seen().size(), seen) << "the caller's line is untouched";
   EXPECT_FALSE(door->WaitExit(0));
   caller.Send("Q");
-  EXPECT_TRUE(CallerSees("Press")) << "the call goes on; " << CallerScreenText();
+  EXPECT_TRUE(view.Sees("Press")) << "the call goes on; " << view.Text();
 }
 
 // A console killed by a signal gives its terminal back as it found it; the call goes on and
@@ -390,4 +315,4 @@ TEST_F(AttachConsoleDiskFull, AFailedWriteBackEndsTheConsoleWithTheDoorsStatus) 
 }
 
 }  // namespace
-}  // namespace grhunt
+}  // namespace grhunt::e2e

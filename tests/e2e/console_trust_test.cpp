@@ -29,18 +29,12 @@
 #include "tests/support/e2e_tmux.h"
 #include "tests/support/serial_wire.h"
 
-namespace grhunt {
+namespace grhunt::e2e {
 namespace {
 
 namespace fs = std::filesystem;
 namespace link = console_link;
 using namespace std::string_literals;
-using e2e::Caller;
-using e2e::DoorProcess;
-using e2e::NodeDir;
-using e2e::Quote;
-using e2e::Shell;
-using e2e::TmuxPane;
 
 std::string ListNodes(const std::string& dir) {
   return Shell("cd " + Quote(dir) + " && " + GRHUNT_BINARY + " --attach; echo EXIT=$?");
@@ -66,12 +60,7 @@ class NodeWithItsOwnTerminal : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!e2e::TmuxInstalled()) GTEST_SKIP() << "tmux is not installed";
-    // The BBS leaves the local display on (line 6), so the node's screen shows the caller's.
-    std::vector<std::string> lines = e2e::DoorSysLines(1, "Test Caller", 60);
-    lines[5] = "Y";
-    std::string doorSys;
-    for (const std::string& line : lines) doorSys += line + "\r\n";
-    dir.Write("DOOR.SYS", doorSys);
+    dir.ShowTheCallerLocally();
     winsize size{25, 80, 0, 0};
     ioctl(local.slave, TIOCSWINSZ, &size);
     drain = std::thread([this] {
@@ -97,35 +86,17 @@ class NodeWithItsOwnTerminal : public ::testing::Test {
     caller.Send("\x1b[24;80R");
     ASSERT_TRUE(caller.WaitFor(NodeDir::kTitleText, 10000)) << caller.Tail();
     caller.Send(" ");
-    ASSERT_TRUE(CallerSees("Welcome to")) << CallerScreenText();
+    ASSERT_TRUE(view.Sees("Welcome to")) << view.Text();
   }
   void TearDown() override {
     stop = true;
     if (drain.joinable()) drain.join();
   }
 
-  bool CallerSees(const std::string& text, int timeoutMs = 5000) {
-    for (int64_t end = e2e::NowMs() + timeoutMs;;) {
-      const std::string& seen = caller.Seen();
-      screen.Feed(std::string_view(seen).substr(fed));
-      fed = seen.size();
-      for (int row = 1; row <= 25; ++row)
-        if (screen.RowHas(row, text)) return true;
-      if (e2e::NowMs() >= end) return false;
-      caller.Pump(50);
-    }
-  }
-  std::string CallerScreenText() const {
-    std::string out;
-    for (int row = 1; row <= 25; ++row) out += screen.Row(row) + "\n";
-    return out;
-  }
   // Takes in what the caller got within timeoutMs.
   void Refresh(int timeoutMs) {
     caller.Pump(timeoutMs);
-    const std::string& seen = caller.Seen();
-    screen.Feed(std::string_view(seen).substr(fed));
-    fed = seen.size();
+    view.Update();
   }
   std::string Attach() const { return std::string(GRHUNT_BINARY) + " --attach=1"; }
 
@@ -134,8 +105,7 @@ class NodeWithItsOwnTerminal : public ::testing::Test {
   wiring::SocketPair tcp{true};
   Caller caller{tcp.peer, true};
   std::unique_ptr<DoorProcess> door;
-  e2e::CallerScreen screen;
-  size_t fed = 0;
+  e2e::CallerView view{caller};
   std::atomic<bool> stop{false};
   std::atomic<size_t> localBytes{0};
   std::thread drain;
@@ -154,19 +124,18 @@ TEST_F(NodeWithItsOwnTerminal, IsListedAndAttachedAndAChatEndsWithItsConsole) {
   EXPECT_NE(console.Row(25).find("HOME=Help"), std::string::npos) << console.Screen();
   size_t before = localBytes.load();
   console.Keys("F10");
-  ASSERT_TRUE(CallerSees("Sysop CHAT active")) << CallerScreenText();
+  ASSERT_TRUE(view.Sees("Sysop CHAT active")) << view.Text();
   ASSERT_TRUE(console.WaitFor("Sysop CHAT active")) << console.Screen();
   for (int i = 0; i < 100 && localBytes.load() == before; ++i) usleep(20000);
   EXPECT_GT(localBytes.load(), before) << "the local screen goes on as before";
 
   console.Keys("C-]");
   EXPECT_TRUE(console.WaitFor("detached from node 1")) << console.Screen();
-  EXPECT_TRUE(CallerSees("Sysop CHAT ended"))
-      << "the chat ends with its console; " << CallerScreenText();
+  EXPECT_TRUE(view.Sees("Sysop CHAT ended")) << "the chat ends with its console; " << view.Text();
   caller.Send("\r");
-  EXPECT_TRUE(CallerSees("Welcome to")) << CallerScreenText();
+  EXPECT_TRUE(view.Sees("Welcome to")) << view.Text();
   caller.Send("Q");
-  EXPECT_FALSE(CallerSees("Sysop CHAT", 300)) << "his keys are the game's again";
+  EXPECT_FALSE(view.Sees("Sysop CHAT", 300)) << "his keys are the game's again";
 
   tcp.ClosePeer();
   auto status = door->WaitExit(5000);
@@ -180,7 +149,7 @@ TEST_F(NodeWithItsOwnTerminal, APasteIntoChatArrivesWholeAndAKilledConsoleEndsTh
   TmuxPane console(dir.Path(), Attach());
   ASSERT_TRUE(console.WaitFor("Welcome to")) << console.Screen();
   console.Keys("F10");
-  ASSERT_TRUE(CallerSees("Sysop CHAT active")) << CallerScreenText();
+  ASSERT_TRUE(view.Sees("Sysop CHAT active")) << view.Text();
   // Short words, so that the chat's word wrap moves whole words to the next line.
   std::string paste;
   for (int i = 0; i < 100; ++i) paste += "qqqqqqqqq ";
@@ -189,17 +158,17 @@ TEST_F(NodeWithItsOwnTerminal, APasteIntoChatArrivesWholeAndAKilledConsoleEndsTh
   auto shown = [&] {
     int q = 0;
     for (int row = 1; row <= 25; ++row)
-      for (int col = 1; col <= 80; ++col) q += screen.At(row, col) == 'q';
+      for (int col = 1; col <= 80; ++col) q += view.Screen().At(row, col) == 'q';
     return q;
   };
   for (int64_t end = e2e::NowMs() + 10000; shown() < 900 && e2e::NowMs() < end;) Refresh(100);
   Refresh(300);  // and whatever is still on its way
-  EXPECT_EQ(shown(), 900) << CallerScreenText();
+  EXPECT_EQ(shown(), 900) << view.Text();
 
   console.Kill();
-  EXPECT_TRUE(CallerSees("Sysop CHAT ended")) << CallerScreenText();
+  EXPECT_TRUE(view.Sees("Sysop CHAT ended")) << view.Text();
   caller.Send("\r");
-  EXPECT_TRUE(CallerSees("Welcome to")) << CallerScreenText();
+  EXPECT_TRUE(view.Sees("Welcome to")) << view.Text();
 }
 
 // The shell F5 runs in a console's terminal belongs to that console: killed, it takes the
@@ -208,7 +177,7 @@ TEST_F(NodeWithItsOwnTerminal, AShellEndsWithTheConsoleThatRunsIt) {
   TmuxPane console(dir.Path(), Attach());
   ASSERT_TRUE(console.WaitFor("Welcome to")) << console.Screen();
   console.Keys("F5");
-  ASSERT_TRUE(CallerSees("Sysop has exited to DOS")) << CallerScreenText();
+  ASSERT_TRUE(view.Sees("Sysop has exited to DOS")) << view.Text();
   ASSERT_TRUE(console.WaitFor("#") || console.WaitFor("$")) << console.Screen();
   console.Keys("'echo $$ > shell.pid; echo $PPID > console.pid' Enter");
   for (int i = 0; i < 100 && dir.Read("console.pid").empty(); ++i) usleep(20000);
@@ -220,9 +189,9 @@ TEST_F(NodeWithItsOwnTerminal, AShellEndsWithTheConsoleThatRunsIt) {
   bool ended = false;
   for (int i = 0; i < 150 && !ended; ++i, usleep(20000)) ended = kill(shell, 0) != 0;
   EXPECT_TRUE(ended) << "the shell outlived its console";
-  EXPECT_TRUE(CallerSees("Thanks for waiting")) << CallerScreenText();
+  EXPECT_TRUE(view.Sees("Thanks for waiting")) << view.Text();
   caller.Send("\r");
-  EXPECT_TRUE(CallerSees("Welcome to")) << CallerScreenText();
+  EXPECT_TRUE(view.Sees("Welcome to")) << view.Text();
 }
 
 // A program listening at a node's socket name, as a fake door would: it greets every console
@@ -460,4 +429,4 @@ TEST(ConsoleTrust, AHandedSocketThatIsNoConnectionIsError68) {
 }
 
 }  // namespace
-}  // namespace grhunt
+}  // namespace grhunt::e2e

@@ -12,11 +12,9 @@
 #include "tests/support/e2e_player.h"
 #include "tests/support/serial_wire.h"
 
-namespace grhunt {
+namespace grhunt::e2e {
 namespace {
 
-using e2e::DoorProcess;
-using e2e::NodeDir;
 using e2e::Player;
 using e2e::View;
 
@@ -117,4 +115,4 @@ TEST(DirectionKeysEndToEnd, AGamePlayedWithArrowsAndKeypadIsTheGamePlayedWithDig
 }
 
 }  // namespace
-}  // namespace grhunt
+}  // namespace grhunt::e2e

@@ -22,28 +22,13 @@
 #include "tests/support/e2e_door.h"
 #include "tests/support/serial_wire.h"
 
-namespace grhunt {
+namespace grhunt::e2e {
 namespace {
 
 namespace fs = std::filesystem;
-using e2e::Caller;
-using e2e::DoorProcess;
-using e2e::NodeDir;
-
-std::string Slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void Spit(const fs::path& path, const std::string& contents) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << contents;
-}
 
 std::string Guide(const std::string& name) {
-  return Slurp(fs::path(GRHUNT_SOURCE_DIR) / name);
+  return e2e::ReadFile(fs::path(GRHUNT_SOURCE_DIR) / name);
 }
 
 std::vector<std::string> SplitLines(const std::string& text) {
@@ -232,11 +217,11 @@ class GuideCommandRun : public ::testing::TestWithParam<GuideCommand> {
       fs::copy_file(fs::path(GRHUNT_SOURCE_DIR) / "docs/examples" / kit, door_ / kit,
                     fs::copy_options::overwrite_existing);
     // Node 1's drop file is the sample a Linux BBS writes, in a node directory of its own.
-    Spit(door_ / "node1/DOOR.SYS",
-         Slurp(fs::path(GRHUNT_SOURCE_DIR) /
-               "tests/dropfile/fixtures/samples/linux-bbs-doorsys/DOOR.SYS"));
-    Spit(door_ / "NODE1.CFG", Config((door_ / "node1/DOOR.SYS").string()));
-    Spit(door_ / "NODE2.CFG", Config((door_ / "node2/DOOR.SYS").string()));
+    e2e::WriteFile(door_ / "node1/DOOR.SYS",
+                   e2e::ReadFile(fs::path(GRHUNT_SOURCE_DIR) /
+                                 "tests/dropfile/fixtures/samples/linux-bbs-doorsys/DOOR.SYS"));
+    e2e::WriteFile(door_ / "NODE1.CFG", Config((door_ / "node1/DOOR.SYS").string()));
+    e2e::WriteFile(door_ / "NODE2.CFG", Config((door_ / "node2/DOOR.SYS").string()));
   }
 
   static std::string Config(const std::string& dropFile) {
@@ -262,8 +247,8 @@ class GuideCommandRun : public ::testing::TestWithParam<GuideCommand> {
           std::string("Jane Doe"), std::string("JDoe"), std::string("30"), std::string("45"),
           std::string("1"), std::string("1")})
       file += line + eol;
-    Spit(door_ / "node1" / name, file);
-    Spit(door_ / "NODE1.CFG", Config((door_ / "node1" / name).string()));
+    e2e::WriteFile(door_ / "node1" / name, file);
+    e2e::WriteFile(door_ / "NODE1.CFG", Config((door_ / "node1" / name).string()));
     return file;
   }
 
@@ -274,8 +259,8 @@ class GuideCommandRun : public ::testing::TestWithParam<GuideCommand> {
     ASSERT_TRUE(status) << "the door still runs a second after the hang-up";
     ASSERT_TRUE(WIFEXITED(*status)) << *status;
     EXPECT_EQ(WEXITSTATUS(*status), 0);
-    EXPECT_EQ(Slurp(door_ / dropFile), contents);
-    EXPECT_FALSE(fs::exists(door_ / "GTPOST.ERR")) << Slurp(door_ / "GTPOST.ERR");
+    EXPECT_EQ(e2e::ReadFile(door_ / dropFile), contents);
+    EXPECT_FALSE(fs::exists(door_ / "GTPOST.ERR")) << e2e::ReadFile(door_ / "GTPOST.ERR");
   }
 
   DoorProcess::Setup SetupFor(const GuideCommand& c, int socket = -1) const {
@@ -333,12 +318,7 @@ class GuideCommandRun : public ::testing::TestWithParam<GuideCommand> {
 
   // The caller answers the ANSI probe, sees the title picture and reaches the menu.
   static void PlayToTheMenu(Caller& caller) {
-    ASSERT_TRUE(caller.WaitFor("\x1b[6n", 10000)) << "no ANSI probe; seen: " << caller.Tail();
-    caller.Send("\x1b[24;80R");
-    ASSERT_TRUE(caller.WaitFor("Escape through the", 10000))
-        << "no title picture; seen: " << caller.Tail();
-    caller.Send(" ");
-    ASSERT_TRUE(caller.WaitFor("Welcome to", 5000)) << caller.Tail();
+    ASSERT_TRUE(e2e::ReachMenu(caller, "Escape through the"));
   }
 
   // Right after the caller went away: the door ends at once and writes his drop file back.
@@ -348,10 +328,10 @@ class GuideCommandRun : public ::testing::TestWithParam<GuideCommand> {
     ASSERT_TRUE(status) << "the door still runs after the hang-up";
     ASSERT_TRUE(WIFEXITED(*status)) << *status;
     EXPECT_EQ(WEXITSTATUS(*status), 0);
-    EXPECT_NE(Slurp(door_ / dropFile).find("\r\n" + lastCall + "\r\n"), std::string::npos)
+    EXPECT_NE(e2e::ReadFile(door_ / dropFile).find("\r\n" + lastCall + "\r\n"), std::string::npos)
         << dropFile << " not written back:\n"
-        << Slurp(door_ / dropFile);
-    EXPECT_FALSE(fs::exists(door_ / "GTPOST.ERR")) << Slurp(door_ / "GTPOST.ERR");
+        << e2e::ReadFile(door_ / dropFile);
+    EXPECT_FALSE(fs::exists(door_ / "GTPOST.ERR")) << e2e::ReadFile(door_ / "GTPOST.ERR");
   }
 
   // What grhunt --attach lists, run in the door directory.
@@ -423,7 +403,7 @@ TEST_P(GuideCommandRun, DoesWhatTheGuideSays) {
       break;
     }
     case Run::CheckPcbNode: {
-      Spit(door_ / "GEARHUNT.CFG", Config((door_ / "node%PCBNODE%/DOOR.SYS").string()));
+      e2e::WriteFile(door_ / "GEARHUNT.CFG", Config((door_ / "node%PCBNODE%/DOOR.SYS").string()));
       DoorProcess::Setup setup = SetupFor(c);
       setup.env.push_back("PCBNODE=1");
       Ended e = RunToEnd(c, setup);
@@ -435,10 +415,11 @@ TEST_P(GuideCommandRun, DoesWhatTheGuideSays) {
     }
     case Run::CheckDrive: {
       fs::path samples = fs::path(GRHUNT_SOURCE_DIR) / "tests/dropfile/fixtures/samples/pcboard";
-      Spit(door_ / "c/PCB/PCBOARD.SYS", Slurp(samples / "PCBOARD.SYS"));
-      Spit(door_ / "c/PCB/PCBOARD.DAT", Slurp(samples / "PCBOARD.DAT"));  // names C:\PCB\MAIN\USERS
-      Spit(door_ / "c/PCB/MAIN/USERS", Slurp(samples / "USERS"));
-      Spit(door_ / "PCBOARD.CFG", Config("C:\\PCB\\PCBOARD.SYS"));
+      e2e::WriteFile(door_ / "c/PCB/PCBOARD.SYS", e2e::ReadFile(samples / "PCBOARD.SYS"));
+      e2e::WriteFile(door_ / "c/PCB/PCBOARD.DAT",
+                     e2e::ReadFile(samples / "PCBOARD.DAT"));  // names C:\PCB\MAIN\USERS
+      e2e::WriteFile(door_ / "c/PCB/MAIN/USERS", e2e::ReadFile(samples / "USERS"));
+      e2e::WriteFile(door_ / "PCBOARD.CFG", Config("C:\\PCB\\PCBOARD.SYS"));
       Ended e = RunToEnd(c, SetupFor(c));
       EXPECT_EQ(e.status, 0) << e.err;
       EXPECT_NE(e.out.find("DropFileKind: 1\n"), std::string::npos) << e.out;
@@ -484,7 +465,7 @@ TEST_P(GuideCommandRun, DoesWhatTheGuideSays) {
       ASSERT_TRUE(status) << sysop.Tail();
       ASSERT_TRUE(WIFEXITED(*status));
       EXPECT_EQ(WEXITSTATUS(*status), 0);
-      EXPECT_EQ(Slurp(door_ / "node1/DOOR.SYS").find("\r\n"), std::string::npos)
+      EXPECT_EQ(e2e::ReadFile(door_ / "node1/DOOR.SYS").find("\r\n"), std::string::npos)
           << "a LOCAL game wrote a drop file back";
       break;
     }
@@ -497,7 +478,7 @@ TEST_P(GuideCommandRun, DoesWhatTheGuideSays) {
       DoorProcess::Setup setup = SetupFor(c);
       setup.OnTerminal(pty.slave);
       bool guest = c.run == Run::GuestOnPty;
-      if (guest) Spit(door_ / "NODE1.CFG", Config("node1/DOOR.SYS"));
+      if (guest) e2e::WriteFile(door_ / "NODE1.CFG", Config("node1/DOOR.SYS"));
       DoorProcess door(Cwd(c), setup);
       PlayToTheMenu(caller);
       if (HasFatalFailure()) return;
@@ -513,7 +494,7 @@ TEST_P(GuideCommandRun, DoesWhatTheGuideSays) {
       bool guest = c.run == Run::GuestOnSocket;
       DoorProcess::Setup setup = SetupFor(c, tcp.line);
       if (guest) {
-        Spit(door_ / "NODE1.CFG", Config("node1/DOOR.SYS"));
+        e2e::WriteFile(door_ / "NODE1.CFG", Config("node1/DOOR.SYS"));
         setup.in = setup.out = tcp.line;  // what socat's nofork leaves the door
       } else {
         setup.inherit = {tcp.line};
@@ -535,7 +516,7 @@ TEST_P(GuideCommandRun, DoesWhatTheGuideSays) {
       size_t from = guide.find("```text\nnode%PCBNODE%/DOOR.SYS");
       ASSERT_NE(from, std::string::npos) << "the guide shows no GUEST.CFG";
       from += 8;
-      Spit(door_ / "GUEST.CFG", guide.substr(from, guide.find("```", from) - from));
+      e2e::WriteFile(door_ / "GUEST.CFG", guide.substr(from, guide.find("```", from) - from));
 
       struct Call {
         wiring::SocketPair tcp{true};
@@ -577,7 +558,7 @@ TEST_P(GuideCommandRun, DoesWhatTheGuideSays) {
       std::string list = NodeList();
       EXPECT_TRUE(listed(list, 1) && listed(list, 2)) << list;
       for (int node : {1, 2}) {
-        std::string dropFile = Slurp(door_ / ("node" + std::to_string(node)) / "DOOR.SYS");
+        std::string dropFile = e2e::ReadFile(door_ / ("node" + std::to_string(node)) / "DOOR.SYS");
         EXPECT_EQ(SplitLines(dropFile)[3], std::to_string(node)) << "line 4, the node";
         AttachTo(node);
       }
@@ -665,15 +646,15 @@ TEST_P(GuideCommandRun, DoesWhatTheGuideSays) {
       std::string file = UseDoor32("door32.sys", "2", "-1", "\r\n");
       std::string script = Replaced(c.text, "/srv/bbs/doors/gearhunt", door_.string());
       script = Replaced(script, "/opt/gearhunt/bin/grhunt", GRHUNT_BINARY);
-      Spit(door_ / "check-gearhunt.sh", script);
+      e2e::WriteFile(door_ / "check-gearhunt.sh", script);
       fs::permissions(door_ / "check-gearhunt.sh", fs::perms::owner_all, fs::perm_options::add);
       Ended e = RunToEnd(c, SetupFor(c));
       EXPECT_EQ(e.status, 0) << e.err;
-      std::string report = Slurp(door_ / "check-node1.txt");
+      std::string report = e2e::ReadFile(door_ / "check-node1.txt");
       for (const char* line : {"DropFileKind: 11\n", "UserName: Jane Doe\n", "CallerLine: stdio\n",
                                "Writes: nothing (DOOR32.SYS is not written back)\n"})
         EXPECT_NE(report.find(line), std::string::npos) << line << " not in\n" << report;
-      EXPECT_EQ(Slurp(door_ / "node1/door32.sys"), file);
+      EXPECT_EQ(e2e::ReadFile(door_ / "node1/door32.sys"), file);
       break;
     }
   }
@@ -686,4 +667,4 @@ std::string CaseName(const ::testing::TestParamInfo<GuideCommand>& info) {
 INSTANTIATE_TEST_SUITE_P(Guides, GuideCommandRun, ::testing::ValuesIn(kCommands), CaseName);
 
 }  // namespace
-}  // namespace grhunt
+}  // namespace grhunt::e2e

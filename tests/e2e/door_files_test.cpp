@@ -13,27 +13,21 @@
 #include "tests/support/e2e_door.h"
 #include "tests/support/serial_wire.h"
 
-namespace grhunt {
+namespace grhunt::e2e {
 namespace {
 
 namespace fs = std::filesystem;
-using e2e::Caller;
-using e2e::DoorProcess;
-using e2e::NodeDir;
 
 class DoorFiles : public ::testing::Test {
  protected:
   std::string At(const std::string& relative) const { return dir.Path() + "/" + relative; }
   void Put(const std::string& relative, const std::string& contents) const {
-    fs::create_directories(fs::path(At(relative)).parent_path());
-    std::ofstream(At(relative), std::ios::binary) << contents;
+    e2e::WriteFile(At(relative), contents);
   }
   std::string DoorSys(const std::string& name, const std::string& city) const {
     std::vector<std::string> lines = e2e::DoorSysLines(1, name, 60);
     lines[10] = city;
-    std::string text;
-    for (const std::string& l : lines) (text += l) += "\r\n";
-    return text;
+    return e2e::CrLf(lines);
   }
 
   // A caller on a pty plays to the menu and quits: the top ten is written, then the drop file.
@@ -42,14 +36,8 @@ class DoorFiles : public ::testing::Test {
     Caller caller(pty.master);
     setup.args.insert(setup.args.end(), {"--console=none", "--port=" + pty.path, "DOOR.CFG"});
     DoorProcess door(dir, setup);
-    ASSERT_TRUE(caller.WaitFor("\x1b[6n", 10000)) << caller.Tail() << door.ErrorOutput();
-    caller.Send("\x1b[24;80R");
-    ASSERT_TRUE(caller.WaitFor(NodeDir::kTitleText, 10000)) << caller.Tail();
-    caller.Send(" ");
-    ASSERT_TRUE(caller.WaitFor("Welcome to", 5000)) << caller.Tail();
-    caller.Send("q");
-    ASSERT_TRUE(caller.WaitFor("Press", 5000)) << caller.Tail();
-    caller.Send("\r");
+    ASSERT_TRUE(e2e::ReachMenu(caller)) << door.ErrorOutput();
+    ASSERT_TRUE(e2e::QuitFromMenu(caller));
     auto status = door.WaitExit(15000);
     ASSERT_TRUE(status) << "the door did not end; seen: " << caller.Tail();
     ASSERT_TRUE(WIFEXITED(*status));
@@ -117,17 +105,8 @@ TEST_F(DoorFiles, WritableBulletinsInAClosedFolderAreWritten) {
 
 TEST_F(DoorFiles, CheckPrintsEveryFieldAndNoRawControlByte) {
   Put("DOOR.SYS", DoorSys("Eve \x1b[7;7H\x1b]2;owned\x07 Hacker", std::string("Test\0ville", 10)));
-  std::string outPath = At("check.out");
-  int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  ASSERT_GE(out, 0);
-  DoorProcess::Setup setup{GRHUNT_BINARY, {"--check", "DOOR.CFG"}};
-  setup.out = out;
-  DoorProcess door(dir, setup);
-  auto status = door.WaitExit(10000);
-  close(out);
-  ASSERT_TRUE(status);
-  ASSERT_TRUE(WIFEXITED(*status));
-  EXPECT_EQ(WEXITSTATUS(*status), 0) << door.ErrorOutput();
+  ASSERT_TRUE(
+      RunToTheEnd(dir.Path(), {GRHUNT_BINARY, {"--check", "DOOR.CFG"}}, At("check.out"), 0));
 
   std::string report = dir.Read("check.out");
   for (char c : report)
@@ -141,4 +120,4 @@ TEST_F(DoorFiles, CheckPrintsEveryFieldAndNoRawControlByte) {
 }
 
 }  // namespace
-}  // namespace grhunt
+}  // namespace grhunt::e2e

@@ -17,20 +17,10 @@
 #include "tests/support/serial_wire.h"
 #include "tests/support/temp_dir.h"
 
-namespace grhunt {
+namespace grhunt::e2e {
 namespace {
 
 namespace fs = std::filesystem;
-using e2e::Caller;
-using e2e::DoorProcess;
-using e2e::NodeDir;
-
-std::string Slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 fs::path Source(const std::string& relative) {
   return fs::path(GRHUNT_SOURCE_DIR) / relative;
@@ -56,7 +46,7 @@ class InstalledPrefix {
   InstalledPrefix& operator=(const InstalledPrefix&) = delete;
 
   bool Ok() const { return status_ == 0; }
-  std::string Log() const { return Slurp(log_); }
+  std::string Log() const { return e2e::ReadFile(log_); }
   fs::path operator/(const std::string& relative) const { return fs::path(path_) / relative; }
   const std::string& Path() const { return path_; }
 
@@ -84,20 +74,20 @@ TEST(Install, LaysOutTheDoorTheDoorDirectoryKitAndTheGuide) {
   for (auto c : copies) {
     SCOPED_TRACE(c.installed);
     ASSERT_TRUE(fs::is_regular_file(prefix / c.installed));
-    std::string source = Slurp(Source(c.source));
+    std::string source = e2e::ReadFile(Source(c.source));
     EXPECT_FALSE(source.empty());
-    EXPECT_EQ(Slurp(prefix / c.installed), source);
+    EXPECT_EQ(e2e::ReadFile(prefix / c.installed), source);
   }
 
   // The start script is the one in the tree, told where this install put grhunt.
   fs::path script = prefix / "share/grhunt/gearhunt.sh";
   EXPECT_TRUE(Executable(script));
-  std::string expected = Slurp(Source("docs/examples/gearhunt.sh"));
+  std::string expected = e2e::ReadFile(Source("docs/examples/gearhunt.sh"));
   const std::string defaultLine = "GRHUNT=${GRHUNT:-/opt/gearhunt/bin/grhunt}";
   size_t at = expected.find(defaultLine);
   ASSERT_NE(at, std::string::npos);
   expected.replace(at, defaultLine.size(), "GRHUNT=${GRHUNT:-" + prefix.Path() + "/bin/grhunt}");
-  EXPECT_EQ(Slurp(script), expected);
+  EXPECT_EQ(e2e::ReadFile(script), expected);
 }
 
 // The installed kit copied into a node directory, the call started through the installed
@@ -118,12 +108,7 @@ TEST(Install, DoorDirectoryFromTheKitPlaysACallToItsEnd) {
   setup.OnTerminal(pty.slave);
   DoorProcess door("/", setup);
 
-  ASSERT_TRUE(caller.WaitFor("\x1b[6n", 10000)) << "no ANSI probe; seen: " << caller.Tail();
-  caller.Send("\x1b[24;80R");
-  ASSERT_TRUE(caller.WaitFor("Escape through the", 10000))
-      << "not the installed title picture; seen: " << caller.Tail();
-  caller.Send(" ");
-  ASSERT_TRUE(caller.WaitFor("Welcome to", 5000)) << caller.Tail();
+  ASSERT_TRUE(e2e::ReachMenu(caller, "Escape through the")) << "(the installed title picture)";
   caller.Send("Q");
   ASSERT_TRUE(caller.WaitFor("to Continue", 5000)) << "no top ten; seen: " << caller.Tail();
   caller.Send("\r");
@@ -143,4 +128,4 @@ TEST(Install, DoorDirectoryFromTheKitPlaysACallToItsEnd) {
 }
 
 }  // namespace
-}  // namespace grhunt
+}  // namespace grhunt::e2e

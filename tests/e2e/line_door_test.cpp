@@ -10,12 +10,8 @@
 #include "tests/support/e2e_door.h"
 #include "tests/support/serial_wire.h"
 
-namespace grhunt {
+namespace grhunt::e2e {
 namespace {
-
-using e2e::Caller;
-using e2e::DoorProcess;
-using e2e::NodeDir;
 
 class LineEndToEnd : public ::testing::Test {
  protected:
@@ -26,14 +22,7 @@ class LineEndToEnd : public ::testing::Test {
 
   // The caller answers the ANSI probe, sees the title picture and leaves it with a key.
   void PlayToTheMenu(Caller& caller, DoorProcess& door) {
-    ASSERT_TRUE(caller.WaitFor("\x1b[6n", 10000))
-        << "no ANSI probe; seen: " << caller.Tail() << "\nstderr: " << door.ErrorOutput();
-    caller.Send("\x1b[24;80R");
-    ASSERT_TRUE(caller.WaitFor(NodeDir::kTitleText, 10000))
-        << "no title; seen: " << caller.Tail() << "\nstderr: " << door.ErrorOutput();
-    caller.Send(" ");
-    ASSERT_TRUE(caller.WaitFor("Welcome to", 5000))
-        << "the key did not lead to the menu; seen: " << caller.Tail();
+    ASSERT_TRUE(e2e::ReachMenu(caller)) << "\nstderr: " << door.ErrorOutput();
     ASSERT_FALSE(door.WaitExit(0)) << "the door ended by itself";
   }
 
@@ -232,4 +221,4 @@ TEST_F(LineEndToEnd, AUtf8TerminalOnTheLeanStream) {
 }
 
 }  // namespace
-}  // namespace grhunt
+}  // namespace grhunt::e2e

@@ -14,13 +14,10 @@
 #include "tests/support/e2e_door.h"
 #include "tests/support/serial_wire.h"
 
-namespace grhunt {
+namespace grhunt::e2e {
 namespace {
 
 namespace fs = std::filesystem;
-using e2e::Caller;
-using e2e::DoorProcess;
-using e2e::NodeDir;
 
 struct Mistake {
   const char* name;
@@ -33,11 +30,6 @@ struct Mistake {
   int startExit;
   bool writtenBack;
 };
-
-void Put(const std::string& path, const std::string& text) {
-  fs::create_directories(fs::path(path).parent_path());
-  std::ofstream(path, std::ios::binary) << text;
-}
 
 std::string Door32(const std::string& commType) {
   std::string text;
@@ -67,7 +59,7 @@ const Mistake kMistakes[] = {
      false},
     {"DropFileUnreadable", [](const std::string& d) { chmod((d + "/DOOR.SYS").c_str(), 0); }, true,
      "/DOOR.SYS: Permission denied; ", "chown ", "/DOOR.SYS: Permission denied", false, 1, false},
-    {"DropFileEmpty", [](const std::string& d) { Put(d + "/DOOR.SYS", ""); }, false,
+    {"DropFileEmpty", [](const std::string& d) { e2e::WriteFile(d + "/DOOR.SYS", ""); }, false,
      "/DOOR.SYS: the file is empty; ", "the BBS wrote it empty", "/DOOR.SYS: the file is empty",
      false, 1, false},
     {"DataFileMissing", [](const std::string& d) { fs::remove(d + "/INSTRUCT.DAT"); }, false,
@@ -77,7 +69,7 @@ const Mistake kMistakes[] = {
      [](const std::string& d) {
        std::string scores = "bbs/GRHUNT.BLT\r\n";
        for (int i = 0; i < 10; ++i) scores += "0,NO NAME\r\n";
-       Put(d + "/GRHUNT.BUL", scores);
+       e2e::WriteFile(d + "/GRHUNT.BUL", scores);
        fs::create_directory(d + "/bbs");
        chmod((d + "/bbs").c_str(), 0555);
      },
@@ -85,16 +77,16 @@ const Mistake kMistakes[] = {
      true, 1, true},
     {"ConfigurationWithByteOrderMark",
      [](const std::string& d) {
-       Put(d + "/DOOR.CFG",
-           "\xEF\xBB\xBF"
-           "DOOR.SYS\r\nTest BBS\r\nSy\r\nOp\r\n");
+       e2e::WriteFile(d + "/DOOR.CFG",
+                      "\xEF\xBB\xBF"
+                      "DOOR.SYS\r\nTest BBS\r\nSy\r\nOp\r\n");
      },
      false, "/DOOR.CFG: begins with a UTF-8 byte-order mark", "without the mark",
      "/DOOR.CFG: begins with a UTF-8 byte-order mark", false, 1, false},
     {"LocalCallWithNoTerminal",
      [](const std::string& d) {
-       Put(d + "/DOOR32.SYS", Door32("0"));
-       Put(d + "/DOOR.CFG", "DOOR32.SYS\r\nTest BBS\r\nSy\r\nOp\r\n");
+       e2e::WriteFile(d + "/DOOR32.SYS", Door32("0"));
+       e2e::WriteFile(d + "/DOOR.CFG", "DOOR32.SYS\r\nTest BBS\r\nSy\r\nOp\r\n");
      },
      false, "/DOOR32.SYS: a local call, and there is no terminal to play it on; ", "--port",
      "/DOOR32.SYS: a local call, and there is no terminal to play it on", false, 1, false},
@@ -138,22 +130,13 @@ TEST_P(SetupMistake, CheckFailsNamingThePathAndTheFix) {
     GTEST_SKIP() << "setpriv (util-linux) is needed to run without root's powers";
   m.make(dir.Path());
   std::string outPath = logs.Path().string() + "/check.out";
-  int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  ASSERT_GE(out, 0);
-  DoorProcess::Setup setup = As(m, {"--check", "DOOR.CFG"});
-  setup.out = out;  // not a terminal, as when a BBS runs it
-  DoorProcess door(dir, setup);
-  auto status = door.WaitExit(10000);
-  close(out);
-  ASSERT_TRUE(status);
-  ASSERT_TRUE(WIFEXITED(*status));
-  EXPECT_EQ(WEXITSTATUS(*status), 1) << door.ErrorOutput();
+  ASSERT_TRUE(RunToTheEnd(dir.Path(), As(m, {"--check", "DOOR.CFG"}), outPath, 1));
   std::ifstream in(outPath);
   std::string problem;
   for (std::string line; std::getline(in, line);)
     if (line.starts_with("Problem: ") && line.find(m.problem) != std::string::npos) problem = line;
   ASSERT_FALSE(problem.empty()) << "no problem line with " << m.problem << "; stdout:\n"
-                                << std::ifstream(outPath).rdbuf() << door.ErrorOutput();
+                                << std::ifstream(outPath).rdbuf() << dir.Read("door-stderr.log");
   EXPECT_NE(problem.find("Problem: " + dir.Path() + "/"), std::string::npos) << problem;
   EXPECT_NE(problem.find(m.fix), std::string::npos) << problem;
   EXPECT_FALSE(fs::exists(dir.Path() + "/GTPOST.ERR")) << "--check wrote the log";
@@ -223,18 +206,11 @@ TEST(SetupInPlace, DoorUnderUsrLocalServesItsCaller) {
   fs::create_directories(door);
   for (const char* f : {"DOOR.SYS", "GRHUNT11.DAT", "INSTRUCT.DAT"})
     fs::copy_file(dir.Path() + "/" + f, door + "/" + f);
-  Put(door + "/DOOR.CFG", door + "/DOOR.SYS\r\nTest BBS\r\nSy\r\nOp\r\n");
+  e2e::WriteFile(door + "/DOOR.CFG", door + "/DOOR.SYS\r\nTest BBS\r\nSy\r\nOp\r\n");
 
   std::string outPath = dir.Path() + "/check.out";
-  int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  ASSERT_GE(out, 0);
-  DoorProcess::Setup check{GRHUNT_BINARY, {"--check", "--port=stdio", door + "/DOOR.CFG"}};
-  check.out = out;
-  DoorProcess checking(door, check);
-  auto status = checking.WaitExit(10000);
-  close(out);
-  ASSERT_TRUE(status && WIFEXITED(*status));
-  EXPECT_EQ(WEXITSTATUS(*status), 0) << checking.ErrorOutput();
+  ASSERT_TRUE(RunToTheEnd(door, {GRHUNT_BINARY, {"--check", "--port=stdio", door + "/DOOR.CFG"}},
+                          outPath, 0));
   std::stringstream report;
   report << std::ifstream(outPath).rdbuf();
   EXPECT_NE(report.str().find("LocalMode: false\n"), std::string::npos) << report.str();
@@ -244,15 +220,9 @@ TEST(SetupInPlace, DoorUnderUsrLocalServesItsCaller) {
   Caller caller(pty.master);
   DoorProcess run(door,
                   {GRHUNT_BINARY, {"--console=none", "--port=" + pty.path, door + "/DOOR.CFG"}});
-  ASSERT_TRUE(caller.WaitFor("\x1b[6n", 10000)) << caller.Tail() << run.ErrorOutput();
-  caller.Send("\x1b[24;80R");
-  ASSERT_TRUE(caller.WaitFor(NodeDir::kTitleText, 10000)) << caller.Tail();
-  caller.Send(" ");
-  ASSERT_TRUE(caller.WaitFor("Welcome to", 5000)) << caller.Tail();
-  caller.Send("q");
-  ASSERT_TRUE(caller.WaitFor("Press", 5000)) << caller.Tail();
-  caller.Send("\r");
-  status = run.WaitExit(15000);
+  ASSERT_TRUE(e2e::ReachMenu(caller)) << run.ErrorOutput();
+  ASSERT_TRUE(e2e::QuitFromMenu(caller));
+  auto status = run.WaitExit(15000);
   ASSERT_TRUE(status && WIFEXITED(*status)) << caller.Tail();
   EXPECT_EQ(WEXITSTATUS(*status), 0) << run.ErrorOutput();
   std::ifstream in(door + "/DOOR.SYS", std::ios::binary);
@@ -262,4 +232,4 @@ TEST(SetupInPlace, DoorUnderUsrLocalServesItsCaller) {
 }
 
 }  // namespace
-}  // namespace grhunt
+}  // namespace grhunt::e2e

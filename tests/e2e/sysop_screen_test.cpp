@@ -15,12 +15,8 @@
 #include "tests/support/e2e_door.h"
 #include "tests/support/serial_wire.h"
 
-namespace grhunt {
+namespace grhunt::e2e {
 namespace {
-
-using e2e::Caller;
-using e2e::DoorProcess;
-using e2e::NodeDir;
 
 // A pty of 25 by 80 as the sysop's terminal, everything it is sent kept.
 class SysopTerminal {
@@ -64,11 +60,7 @@ class SysopTerminal {
 // A call on a pty with the sysop's screen on his own terminal (DOOR.SYS line 6 says it is on).
 struct SysopScreenCall {
   explicit SysopScreenCall(int minutesLeft) {
-    std::vector<std::string> lines = e2e::DoorSysLines(1, "Test Caller", minutesLeft);
-    lines[5] = "Y";
-    std::string doorSys;
-    for (const std::string& l : lines) (doorSys += l) += "\r\n";
-    std::ofstream(dir.Path() + "/DOOR.SYS", std::ios::binary) << doorSys;
+    dir.ShowTheCallerLocally(minutesLeft);
     DoorProcess::Setup setup{GRHUNT_BINARY, {"--console=tty", "--port=" + line.path, "DOOR.CFG"}};
     setup.OnTerminal(sysop.Slave());
     setup.env = {"TERM=xterm", "LANG=C.UTF-8"};
@@ -137,11 +129,7 @@ TEST(SysopTakesTime, TheGameInPlayKeepsItsScore) {
   SysopScreenCall call(6);
   auto& [dir, sysop, line, caller, door] = call;
 
-  ASSERT_TRUE(caller.WaitFor("\x1b[6n", 10000)) << caller.Tail();
-  caller.Send("\x1b[24;80R");
-  ASSERT_TRUE(caller.WaitFor(NodeDir::kTitleText, 10000)) << caller.Tail();
-  caller.Send(" ");
-  ASSERT_TRUE(caller.WaitFor("Welcome to", 5000)) << caller.Tail();
+  ASSERT_TRUE(e2e::ReachMenu(caller));
   caller.Send("s");
   ASSERT_TRUE(caller.WaitFor("Ammo:", 5000)) << caller.Tail();
   ASSERT_FALSE(dir.Read("GRHUNT.BUL").size()) << "no top ten before the game ends";
@@ -171,4 +159,4 @@ TEST(SysopTakesTime, TheGameInPlayKeepsItsScore) {
 }
 
 }  // namespace
-}  // namespace grhunt
+}  // namespace grhunt::e2e

@@ -135,19 +135,6 @@ DropLines Lines(DropKind kind, int node, const std::string& name, int minutes) {
   return d;
 }
 
-std::string CrLf(const std::vector<std::string>& lines) {
-  std::string out;
-  for (const std::string& l : lines) (out += l) += "\r\n";
-  return out;
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 // Lines ended by CR LF; nullopt when the text has anything else.
 std::optional<std::vector<std::string>> CrLfLines(const std::string& text) {
   std::vector<std::string> lines;

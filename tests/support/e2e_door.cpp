@@ -12,10 +12,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+
+#include "tests/support/wait_status.h"
 
 namespace grhunt::e2e {
 
@@ -96,24 +99,43 @@ std::string CrLfLines(std::initializer_list<std::string_view> lines) {
 
 }  // namespace
 
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void WriteFile(const std::string& path, std::string_view contents) {
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  std::ofstream(path, std::ios::binary) << contents;
+}
+
+std::string CrLf(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const std::string& l : lines) (out += l) += "\r\n";
+  return out;
+}
+
 NodeDir::NodeDir() {
-  std::string doorSys;
-  for (const std::string& line : DoorSysLines(1, "Test Caller", 60)) (doorSys += line) += "\r\n";
-  Write("DOOR.SYS", doorSys);
+  Write("DOOR.SYS", CrLf(DoorSysLines(1, "Test Caller", 60)));
   Write("DOOR.CFG", CrLfLines({"DOOR.SYS", "Test BBS", "Sy", "Op", "4"}));
   Write("GRHUNT11.DAT", std::string("\x1b[2J\x1b[1;1H") + kTitleText + "\r\n");
   Write("INSTRUCT.DAT", CrLfLines({"Keep away from the robots.", "Leave through the EXIT."}));
 }
 
 std::string NodeDir::Read(const std::string& name) const {
-  std::ifstream in(path_ + "/" + name, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
+  return ReadFile(path_ + "/" + name);
 }
 
 void NodeDir::Write(const std::string& name, std::string_view contents) const {
   std::ofstream(path_ + "/" + name, std::ios::binary) << contents;
+}
+
+void NodeDir::ShowTheCallerLocally(int minutesLeft) const {
+  std::vector<std::string> lines = DoorSysLines(1, "Test Caller", minutesLeft);
+  lines[5] = "Y";
+  Write("DOOR.SYS", CrLf(lines));
 }
 
 DoorProcess::DoorProcess(const NodeDir& dir, Setup setup) : DoorProcess(dir.Path(), setup) {}
@@ -218,6 +240,41 @@ std::string DoorProcess::ErrorOutput() const {
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
+}
+
+::testing::AssertionResult RunToTheEnd(const std::string& cwd, DoorProcess::Setup setup,
+                                       const std::string& outPath, int exitCode) {
+  int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (out < 0) return ::testing::AssertionFailure() << outPath << ": " << strerror(errno);
+  setup.out = out;
+  DoorProcess door(cwd, setup);
+  std::optional<int> status = door.WaitExit(10000);
+  close(out);
+  if (!status) return ::testing::AssertionFailure() << "the door did not end";
+  if (!WIFEXITED(*status) || WEXITSTATUS(*status) != exitCode)
+    return ::testing::AssertionFailure() << testing::WaitStatusText(*status) << ", not exited "
+                                         << exitCode << ": " << door.ErrorOutput();
+  return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult ReachMenu(Caller& caller, std::string_view title) {
+  if (!caller.WaitFor("\x1b[6n", 10000))
+    return ::testing::AssertionFailure() << "no ANSI probe; seen: " << caller.Tail();
+  caller.Send("\x1b[24;80R");
+  if (!caller.WaitFor(title, 10000))
+    return ::testing::AssertionFailure() << "no title picture; seen: " << caller.Tail();
+  caller.Send(" ");
+  if (!caller.WaitFor("Welcome to", 5000))
+    return ::testing::AssertionFailure() << "no menu; seen: " << caller.Tail();
+  return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult QuitFromMenu(Caller& caller) {
+  caller.Send("q");
+  if (!caller.WaitFor("Press", 5000))
+    return ::testing::AssertionFailure() << "no Enter prompt; seen: " << caller.Tail();
+  caller.Send("\r");
+  return ::testing::AssertionSuccess();
 }
 
 bool Caller::WaitFor(std::string_view text, int timeoutMs) {

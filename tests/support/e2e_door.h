@@ -3,6 +3,7 @@
 // the other end of; waits with time limits, and no process left behind whatever happens.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <sys/types.h>
 
 #include <optional>
@@ -13,6 +14,13 @@
 #include "tests/support/temp_dir.h"
 
 namespace grhunt::e2e {
+
+// Files as a BBS or a sysop leaves them in a door directory.
+std::string ReadFile(const std::string& path);  // empty when it cannot be read
+// Folders made as needed.
+void WriteFile(const std::string& path, std::string_view contents);
+// Each line ended by CR LF.
+std::string CrLf(const std::vector<std::string>& lines);
 
 // The 52 lines of the DOOR.SYS the end-to-end tests hand the door: a caller with minutes left on
 // the given node.
@@ -33,6 +41,8 @@ class NodeDir {
   static constexpr const char* kTitleText = "GEARHUNT TEST TITLE";
   // Another file of the node (a configuration or drop file of a test's own).
   void Write(const std::string& name, std::string_view contents) const;
+  // DOOR.SYS with the BBS's local display on (line 6): the node's screen shows the caller's.
+  void ShowTheCallerLocally(int minutesLeft = 60) const;
 
  private:
   testing::TempDir dir_{"grhunt-e2e"};
@@ -109,6 +119,16 @@ class Caller {
   std::string pendingCommand_;
   bool closed_ = false;
 };
+
+// Runs the door in cwd to its end with its output in outPath, a file rather than a terminal (as
+// when a BBS runs --check): success when it exits with exitCode within 10 seconds.
+::testing::AssertionResult RunToTheEnd(const std::string& cwd, DoorProcess::Setup setup,
+                                       const std::string& outPath, int exitCode);
+
+// The caller answers the door's ANSI probe, passes the title and sees the menu.
+::testing::AssertionResult ReachMenu(Caller& caller, std::string_view title = NodeDir::kTitleText);
+// From the menu: the caller quits and answers the Enter prompt that follows.
+::testing::AssertionResult QuitFromMenu(Caller& caller);
 
 // Milliseconds on the steady clock.
 int64_t NowMs();

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "tests/support/e2e_door.h"
+
 namespace grhunt::e2e {
 
 namespace {
@@ -156,6 +158,28 @@ int32_t CallerScreen::NumberAt(int row, int col, int32_t fallback) const {
   int64_t v = 0;
   while (i < r.size() && r[i] >= '0' && r[i] <= '9' && v < 1000000000) v = v * 10 + (r[i++] - '0');
   return static_cast<int32_t>(negative ? -v : v);
+}
+
+void CallerView::Update() {
+  const std::string& seen = caller_.Seen();
+  screen_.Feed(std::string_view(seen).substr(fed_));
+  fed_ = seen.size();
+}
+
+bool CallerView::Sees(std::string_view text, int timeoutMs) {
+  for (int64_t end = NowMs() + timeoutMs;;) {
+    Update();
+    for (int row = 1; row <= CallerScreen::kRows; ++row)
+      if (screen_.RowHas(row, text)) return true;
+    if (NowMs() >= end) return false;
+    caller_.Pump(50);
+  }
+}
+
+std::string CallerView::Text() const {
+  std::string out;
+  for (int row = 1; row <= CallerScreen::kRows; ++row) out += screen_.Row(row) + "\n";
+  return out;
 }
 
 }  // namespace grhunt::e2e

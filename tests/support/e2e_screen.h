@@ -37,4 +37,25 @@ class CallerScreen {
   std::string params_;
 };
 
+class Caller;
+
+// The caller's screen kept up with what has come down the caller's line.
+class CallerView {
+ public:
+  explicit CallerView(Caller& caller) : caller_(caller) {}
+  // Whether a row shows text within timeoutMs: the door writes a line piece by piece, so the
+  // stream itself does not hold it whole.
+  bool Sees(std::string_view text, int timeoutMs = 5000);
+  // Draws what the caller has received since the last look.
+  void Update();
+  // The 25 rows, each ended by a newline, for failure messages.
+  std::string Text() const;
+  const CallerScreen& Screen() const { return screen_; }
+
+ private:
+  Caller& caller_;
+  CallerScreen screen_;
+  size_t fed_ = 0;
+};
+
 }  // namespace grhunt::e2e
