@@ -53,14 +53,14 @@ class Session : public OutputContext {
   // The door's own run: start-up opens the line the record names; until then the door talks to
   // nobody.
   Session(Clock& clock, LocalConsole& console)
-      : OutputContext(caller, options, console, LineSender()),
+      : OutputContext(caller, options, console, SenderTo(this)),
         clock(clock),
         ownedLine(MakeNullLine()),
         port(ownedLine.get()),
         opensLineFromRecord_(true) {}
   // A run on this line, kept for the whole run (tests, tools, benchmarks).
   Session(Clock& clock, LocalConsole& console, CallerLine& line)
-      : OutputContext(caller, options, console, LineSender()), clock(clock), port(&line) {}
+      : OutputContext(caller, options, console, SenderTo(this)), clock(clock), port(&line) {}
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
 
@@ -109,10 +109,11 @@ class Session : public OutputContext {
 
  private:
   // The sink's way to the line: through SendToCaller, so a send that finds the carrier gone
-  // runs the trap. The record and options the sink reads are members made after the base: it
-  // keeps references and reads them only when called.
-  CallerOutput::Sender LineSender() {
-    return [this](std::string_view bytes) { SendToCaller(bytes); };
+  // runs the trap. Static, because the base is built with it before any member exists; the
+  // record and options the sink reads are members made after the base: it keeps references
+  // and reads them only when called.
+  static CallerOutput::Sender SenderTo(Session* self) {
+    return [self](std::string_view bytes) { self->SendToCaller(bytes); };
   }
   bool opensLineFromRecord_ = false;
 };
