@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
     s.ownedLine = grhunt::MakeCallerLine(s.options, s.caller, false);
     s.port = s.ownedLine.get();
     int16_t irq = 0;
-    s.port->PortOpen(c.ComPort, irq, LineSettings{.handshake = 3}, false);
+    s.port->PortOpen(c.ComPort, irq, grhunt::LineSettings{.handshake = 3}, false);
     s.onCarrierEvent = [&s] { grhunt::CarrierLost(s); };
     s.door.CarrierTrap = true;
 

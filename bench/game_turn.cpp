@@ -71,7 +71,7 @@ void GameTurn(benchmark::State& bench, TurnKind kind) {
     g.robots = robots;
     // The caller's screen as it stood before the turn.
     RedrawAll(g);
-    s.out.Flush();
+    s.output.out.Flush();
     line.TakeSent();
     line.sends = 0;
     bench.ResumeTiming();
@@ -79,7 +79,7 @@ void GameTurn(benchmark::State& bench, TurnKind kind) {
     KeyResult r = HandleKey(g, kind.key);
     std::optional<Screen> caught = MoveRobots(g);
     std::optional<Screen> end = EndOfTurn(g);
-    s.out.Flush();
+    s.output.out.Flush();
     benchmark::DoNotOptimize(r);
     benchmark::DoNotOptimize(caught);
     benchmark::DoNotOptimize(end);

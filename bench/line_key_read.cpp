@@ -48,7 +48,7 @@ void KeyReadToAnswer(benchmark::State& state, std::string key, bool directionDig
   grhunt::LocalConsole console(nullptr, nullptr);
   auto line = grhunt::serial::MakeDeviceLine(ttyname(slave));
   int16_t result = 0;
-  line->PortOpen(1, result, LineSettings{.handshake = 3}, false);
+  line->PortOpen(1, result, grhunt::LineSettings{.handshake = 3}, false);
   grhunt::Session s(*clock, console, *line);
   grhunt::CallerRecord& c = s.caller;
   c.LocalDisplay = c.AnsiEnabled = c.ColorEnabled = true;

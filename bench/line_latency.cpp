@@ -88,7 +88,7 @@ void KeyToAnswer(benchmark::State& state, std::unique_ptr<Ends> (*make)()) {
   auto ends = make();
   grhunt::CallerLine& line = *ends->line;
   int16_t result = 0;
-  line.PortOpen(1, result, LineSettings{.handshake = 3}, false);
+  line.PortOpen(1, result, grhunt::LineSettings{.handshake = 3}, false);
   line.Flush();
   ReadExactly(ends->caller, ends->greeting);
 

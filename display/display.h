@@ -1,8 +1,8 @@
 // Terminal display: the one output routine Display with its colour markup, the screen
 // primitives, the sysop's status rows, name case and the small PC services. Everything here
 // draws on both screens, the caller's and the local console, through the output context's sink.
-// The drawing routines take only the OutputContext (a Session is one); the routines that also
-// read the caller's figures, the clock, the files or the line take the Session.
+// The drawing routines take only the OutputContext (a Session hands over its own); the routines
+// that also read the caller's figures, the clock, the files or the line take the Session.
 #pragma once
 
 #include <array>

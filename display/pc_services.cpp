@@ -31,7 +31,7 @@ void DelaySeconds(Session& s, int16_t n) {
       s.Sleep(deadline);
       continue;
     }
-    s.out.Flush();
+    s.output.out.Flush();
     s.console.BeforeWait();
     s.clock.WaitUntil(deadline, {s.port});
   }
@@ -47,7 +47,7 @@ bool DelaySecondsOrKey(Session& s, int16_t n) {
     if (s.clock.NowMs() >= deadline) return false;
     // Only the keyboard may end this wait: caller bytes stay queued for the next input, and
     // waking for them would spin until the deadline.
-    s.out.Flush();
+    s.output.out.Flush();
     s.port->BeforeWait();
     s.clock.WaitUntil(deadline, {&s.console});
   }

@@ -8,13 +8,13 @@ namespace grhunt {
 namespace {
 
 void ClearBoth(Session& s, int16_t& back) {
-  s.CursorRow = 1;
-  s.CursorCol = 1;
+  s.output.CursorRow = 1;
+  s.output.CursorCol = 1;
   if (back >= 32)
     back = 0;
   else if (back >= 8)
     back = static_cast<int16_t>(back % 8);
-  s.out.Clear(PenFor(s, 15, back));
+  s.output.out.Clear(PenFor(s, 15, back));
   // The clear wiped the status rows too.
   if (s.caller.LocalDisplay) StatusLine(s);
 }

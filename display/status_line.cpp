@@ -82,7 +82,7 @@ void EndBar(Session& s) {
   ScreenModel& m = s.console.Model();
   m.SetWindow(1, 23);
   s.console.SetColor(15, 0);
-  m.Locate(s.CursorRow, s.CursorCol);
+  m.Locate(s.output.CursorRow, s.output.CursorCol);
   m.ShowCursor(true);
 }
 

@@ -73,11 +73,11 @@ void DetectAnsi(Session& s) {
     return;
   }
   const bool askCharset = s.options.charset == Charset::Auto;
-  if (s.options.charset == Charset::Utf8) s.out.SetUtf8(true);
+  if (s.options.charset == Charset::Utf8) s.output.out.SetUtf8(true);
   CallerLine& line = *s.port;
   for (int attempt = 0; attempt < 2; ++attempt) {
     line.PortFlushInput();
-    s.out.Control(askCharset ? kCharsetProbe : std::string_view("\x1b[6n"));
+    s.output.out.Control(askCharset ? kCharsetProbe : std::string_view("\x1b[6n"));
     // A terminal answers ESC [ row ; col R. The attempt ends when the report is complete (both
     // reports when the charset is asked), or after 2 seconds for a terminal that stays silent.
     const int wanted = askCharset ? 2 : 1;
@@ -102,7 +102,7 @@ void DetectAnsi(Session& s) {
       if (askCharset && reader.reports.size() == 2) {
         auto [row1, col1] = reader.reports[0];
         auto [row2, col2] = reader.reports[1];
-        s.out.SetUtf8(row2 == row1 && col2 == col1 + 1);
+        s.output.out.SetUtf8(row2 == row1 && col2 == col1 + 1);
       }
       line.PortFlushInput();
       return;

@@ -90,7 +90,7 @@ void Farewell(Session& s) {
 
 void ClosePort(Session& s) {
   if (s.caller.LocalMode) return;
-  s.out.Flush();
+  s.output.out.Flush();
   s.port->Flush();
   s.port->PortClose();
 }

@@ -40,7 +40,7 @@ int NextByteWithin(Session& s, int64_t ms) {
   while (true) {
     if (line.PortReceiveReady()) return line.PortReadByte();
     if (line.PortCarrierLost() || s.clock.NowMs() >= deadline) return -1;
-    s.out.Flush();
+    s.output.out.Flush();
     s.clock.WaitUntil(deadline, {&line});
   }
 }
@@ -182,7 +182,7 @@ CallerKey ReadCallerKey(Session& s) {
     if (next < 0) break;  // a lone ESC
     b = next;             // ESC before an ordinary byte: the byte counts
   }
-  if (b >= 0x80 && s.out.Utf8()) b = Utf8Key(s, b);
+  if (b >= 0x80 && s.output.out.Utf8()) b = Utf8Key(s, b);
   key.byte = static_cast<uint8_t>(b);
   return key;
 }
@@ -218,18 +218,18 @@ void Backspace(Session& s, InputCall& call) {
     if (s.caller.LocalDisplay) {
       int16_t row = 0, col = 0;
       LocalBackspace(s, row, col);
-      s.CursorRow = row;
-      s.CursorCol = col;
-    } else if (s.CursorCol > 1) {
+      s.output.CursorRow = row;
+      s.output.CursorCol = col;
+    } else if (s.output.CursorCol > 1) {
       // The tracked cursor must follow the caller's even while the local screen is off.
-      --s.CursorCol;
-    } else if (s.CursorRow > 1) {
-      --s.CursorRow;
-      s.CursorCol = 80;
+      --s.output.CursorCol;
+    } else if (s.output.CursorRow > 1) {
+      --s.output.CursorRow;
+      s.output.CursorCol = 80;
     }
-    s.out.EraseBack();
+    s.output.out.EraseBack();
     text.pop_back();
-    s.console.Locate(s.CursorRow, s.CursorCol);
+    s.console.Locate(s.output.CursorRow, s.output.CursorCol);
   }
   if (text.empty() && !call.wrapped.empty()) {
     text = call.wrapped.back();
@@ -237,7 +237,7 @@ void Backspace(Session& s, InputCall& call) {
     call.wrappedLength -= text.size();
     int32_t col = static_cast<int32_t>(text.size()) + (call.wrapped.empty() ? call.startCol : 1);
     Display(s, "",
-            {.row = static_cast<int16_t>(s.CursorRow - 1),
+            {.row = static_cast<int16_t>(s.output.CursorRow - 1),
              .col = static_cast<int16_t>(std::min(col, 80))});
   }
 }
@@ -245,7 +245,7 @@ void Backspace(Session& s, InputCall& call) {
 void WordWrap(Session& s, InputCall& call, int16_t echoFore, int16_t echoBack) {
   std::string& text = s.door.InputText;
   size_t blank = text.rfind(' ');
-  if (s.CursorCol < 80 || blank == std::string::npos) return;
+  if (s.output.CursorCol < 80 || blank == std::string::npos) return;
   std::string head = text.substr(0, blank + 1);
   std::string word = text.substr(blank + 1);
   // Past twenty lines the text joins the last one: nothing typed is lost.
@@ -254,7 +254,8 @@ void WordWrap(Session& s, InputCall& call, int16_t echoFore, int16_t echoBack) {
   else
     call.wrapped.back() += head;
   call.wrappedLength += head.size();
-  s.CursorCol = static_cast<int16_t>(std::max<int32_t>(1, s.CursorCol - int32_t(word.size())));
+  s.output.CursorCol =
+      static_cast<int16_t>(std::max<int32_t>(1, s.output.CursorCol - int32_t(word.size())));
   Display(s, std::string(word.size(), ' '), {.fore = echoFore, .back = echoBack, .newline = true});
   Display(s, word, {.fore = echoFore, .back = echoBack});
   text = word;
@@ -277,7 +278,7 @@ void ReadInput(Session& s, const InputLineOptions& read) {
   text.clear();
   InputCall call;
   call.startTime = s.door.LastKeyTime = SecondsOfDay(s);
-  call.startCol = s.CursorCol;
+  call.startCol = s.output.CursorCol;
   Display(s, read.prompt,
           {.fore = read.promptFore,
            .back = read.promptBack,
@@ -402,11 +403,11 @@ void CheckIdleAndTime(Session& s, int32_t& lastKeyTime) {
             {.fore = 12, .beep = true, .newline = true, .centre = true});
     DoorExit(s, true);
   }
-  s.console.Locate(s.CursorRow, s.CursorCol);
+  s.console.Locate(s.output.CursorRow, s.output.CursorCol);
 
   if (!s.caller.LocalMode && InPortResetWindow(idle)) {
     s.door.CarrierTrap = false;
-    s.out.Flush();
+    s.output.out.Flush();
     s.port->PortClose();
     DelaySeconds(s, 2);
     try {

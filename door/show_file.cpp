@@ -77,7 +77,7 @@ void ShowFile(Session& s, std::string& fileName, int16_t mode, int16_t noAbort) 
     if (con.ReadKey() != 0 && noAbort == 0) break;
     std::string_view block = rest.substr(0, std::min(kBlockSize, rest.size()));
     rest.remove_prefix(block.size());
-    s.out.Picture(block);
+    s.output.out.Picture(block);
   }
   con.SetWindow(1, 23);
 
@@ -86,22 +86,22 @@ void ShowFile(Session& s, std::string& fileName, int16_t mode, int16_t noAbort) 
 }
 
 void PressEnter(Session& s) {
-  if (s.CursorRow == 23) NewLines(s, 1);
-  int16_t row = s.CursorRow, col = s.CursorCol;
+  if (s.output.CursorRow == 23) NewLines(s, 1);
+  int16_t row = s.output.CursorRow, col = s.output.CursorCol;
   if (s.caller.AnsiEnabled) {
     ClrEol(s, Pos{23, 1}, 0);
     Display(s, " Press (%}ENTER}) to Continue ",
             {.fore = 12, .row = 23, .col = 1, .centre = true, .markup = true});
   } else {
-    if (s.CursorRow < 23) NewLines(s, 1);
+    if (s.output.CursorRow < 23) NewLines(s, 1);
     Display(s, std::string(27, ' ') + " Press (ENTER) to Continue ");
   }
   s.door.NoNewlineOnce = true;
   InputLine(s, {.maxLen = 80, .promptFore = 11});
   if (s.caller.AnsiEnabled) {
     ClrEol(s, Pos{23, 1}, 0);
-    s.CursorRow = row;
-    s.CursorCol = col;
+    s.output.CursorRow = row;
+    s.output.CursorCol = col;
   }
 }
 

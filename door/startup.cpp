@@ -236,7 +236,7 @@ void DoorStartup(Session& s) {
     s.display.DoorStartMinute = MinuteOfDay(s);
     s.door.LastKeyTime = SecondsOfDay(s);
     s.door.ArrowKeyWords = false;
-    s.CursorRow = s.CursorCol = 1;
+    s.output.CursorRow = s.output.CursorCol = 1;
 
     ReadCommandLineAndConfiguration(s);
     if (!s.door.LocalRun()) ReadDropFileShown(s);
@@ -246,8 +246,8 @@ void DoorStartup(Session& s) {
       NoTerminalForLocalCall(s);
 
     StatusLine(s);
-    s.CursorRow = static_cast<int16_t>(std::min(s.console.Model().Row(), 23));
-    s.CursorCol = static_cast<int16_t>(s.console.Model().Col());
+    s.output.CursorRow = static_cast<int16_t>(std::min(s.console.Model().Row(), 23));
+    s.output.CursorCol = static_cast<int16_t>(s.console.Model().Col());
 
     if (!s.caller.LocalMode) {
       std::unique_ptr<CallerLine> made;

@@ -20,14 +20,14 @@ struct Interruption {
   std::string inputText;
 
   explicit Interruption(Session& s)
-      : row(s.CursorRow), col(s.CursorCol), inputText(s.door.InputText) {
+      : row(s.output.CursorRow), col(s.output.CursorCol), inputText(s.door.InputText) {
     if (s.caller.LocalMode) {
       ScrSave(s, cells, 0, 1);
       return;
     }
     // The caller's own screen: the local one is blank while the sysop has it switched off.
     // What the door never wrote there comes back blank.
-    cells = s.out.CallerScreen().Save();
+    cells = s.output.out.CallerScreen().Save();
     const uint16_t unwritten =
         static_cast<uint16_t>(CallerOutput::kUnwritten.attr << 8 | CallerOutput::kUnwritten.ch);
     for (uint16_t& cell : cells)
@@ -37,8 +37,8 @@ struct Interruption {
   void Restore(Session& s) const {
     PressEnter(s);
     ScreenReplay(s, cells);
-    s.CursorRow = row;
-    s.CursorCol = col;
+    s.output.CursorRow = row;
+    s.output.CursorCol = col;
     Display(s, "", {.row = row, .col = col});
     s.door.InputText = inputText;
   }
@@ -99,10 +99,10 @@ void Chat(Session& s) {
   s.door.ChatActive = true;
   // A chat opened from a console ends, as Esc would end it, when that console leaves.
   s.console.KeyWhenConsoleLeaves(27);
-  s.CursorRow = 3;
-  s.CursorCol = 1;
+  s.output.CursorRow = 3;
+  s.output.CursorCol = 1;
   while (true) {
-    s.console.Locate(s.CursorRow, s.CursorCol);
+    s.console.Locate(s.output.CursorRow, s.output.CursorCol);
     if (s.door.InputText == "\x1b") break;
     InputLine(s, {.echoFore = 10, .autoReturn = true, .promptFore = 11, .echo = true});
   }

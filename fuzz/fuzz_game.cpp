@@ -199,7 +199,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                            : LocalTime{1995, 6, 1, 12, 0, 0, 4});
   CheckedLine line(p.clock, how & kUtf8);
   Session s(p.clock, p.console, line);
-  line.out = &s.out;
+  line.out = &s.output.out;
   s.door.CommandLine = "DOOR.CFG";
   s.test.fixedSeed = how >> 5;
   s.options.charset = how & kUtf8 ? Charset::Utf8 : Charset::Cp437;

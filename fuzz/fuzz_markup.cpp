@@ -54,8 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool setCursor = in.Byte() & 1;
     const int16_t trackedRow = in.Wide(), trackedCol = in.Wide();
     if (setCursor) {
-      s.CursorRow = trackedRow;
-      s.CursorCol = trackedCol;
+      s.output.CursorRow = trackedRow;
+      s.output.CursorCol = trackedCol;
     }
     size_t length = std::min<size_t>(in.Byte() * 8u, in.left);
     std::string text(reinterpret_cast<const char*>(in.data), length);
@@ -79,8 +79,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     else
       Display(s, std::string_view(text), options);
 
-    if (s.CursorCol < 1 || s.CursorCol > 80) fuzz::Fault("tracked column off the screen");
-    if (s.CursorRow < 1 || s.CursorRow > 23) fuzz::Fault("tracked row off the caller's screen");
+    if (s.output.CursorCol < 1 || s.output.CursorCol > 80)
+      fuzz::Fault("tracked column off the screen");
+    if (s.output.CursorRow < 1 || s.output.CursorRow > 23)
+      fuzz::Fault("tracked row off the caller's screen");
     const ScreenModel& m = p.console.Model();
     if (m.Row() < m.WindowTop() || m.Row() > m.WindowBottom() || m.Col() < 1 ||
         m.Col() > kScreenCols)

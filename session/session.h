@@ -46,21 +46,26 @@ struct TestSeams {
   std::function<std::unique_ptr<CallerLine>(const Session&)> makeLine;
 };
 
-// The session offers its drawing part as an OutputContext, so the display's and the game's print
-// routines take a Session where they are called and see only the output inside.
-class Session : public OutputContext {
+// The session owns its parts; its drawing part is the output context, which the display's and the
+// game's print routines take. A Session converts to it where such a routine is called, so the
+// routine sees only the output inside.
+class Session {
  public:
   // The door's own run: start-up opens the line the record names; until then the door talks to
   // nobody.
   Session(Clock& clock, LocalConsole& console)
-      : OutputContext(caller, options, console, SenderTo(this)),
+      : console(console),
+        output(caller, options, console, SenderTo(this)),
         clock(clock),
         ownedLine(MakeNullLine()),
         port(ownedLine.get()),
         opensLineFromRecord_(true) {}
   // A run on this line, kept for the whole run (tests, tools, benchmarks).
   Session(Clock& clock, LocalConsole& console, CallerLine& line)
-      : OutputContext(caller, options, console, SenderTo(this)), clock(clock), port(&line) {}
+      : console(console),
+        output(caller, options, console, SenderTo(this)),
+        clock(clock),
+        port(&line) {}
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
 
@@ -72,6 +77,12 @@ class Session : public OutputContext {
   DosPaths paths;
   Random random;
   TestSeams test;
+
+  LocalConsole& console;
+  // The tracked cursor, the sink to the caller's screen and the local console, for drawing.
+  OutputContext output;
+  operator OutputContext&() { return output; }
+  operator const OutputContext&() const { return output; }
 
   Clock& clock;
   // The line start-up opened (or the run's own null line before it), when port points at it.
@@ -93,12 +104,12 @@ class Session : public OutputContext {
   // Waits until deadlineMs or input from the caller or the local keyboard; output is sent and
   // the local screen drawn first.
   void WaitForInput(int64_t deadlineMs) {
-    out.Flush();
+    output.out.Flush();
     clock.WaitUntil(deadlineMs, {port, &console});
   }
   // Waits without waking for input (output is still sent first).
   void Sleep(int64_t deadlineMs) {
-    out.Flush();
+    output.out.Flush();
     port->BeforeWait();
     console.BeforeWait();
     clock.WaitUntil(deadlineMs, {});
@@ -109,9 +120,8 @@ class Session : public OutputContext {
 
  private:
   // The sink's way to the line: through SendToCaller, so a send that finds the carrier gone
-  // runs the trap. Static, because the base is built with it before any member exists; the
-  // record and options the sink reads are members made after the base: it keeps references
-  // and reads them only when called.
+  // runs the trap. The sink keeps references to the record and the options and reads them only
+  // when called.
   static CallerOutput::Sender SenderTo(Session* self) {
     return [self](std::string_view bytes) { self->SendToCaller(bytes); };
   }

@@ -13,8 +13,8 @@ TEST_F(DisplayTest, PressEnterPromptIsCentredWithBlinkingEnter) {
   Display(s, text, {.fore = 12, .row = 23, .col = 1, .centre = true, .markup = true});
   EXPECT_EQ(Sent(), Esc("[23;26f") + Esc("[1;31;40m") + " Press (" + kR + Esc("[1;37;40m") +
                         Esc("[5;37;40m") + "ENTER" + kR + Esc("[1;31;40m") + ") to Continue " + kR);
-  EXPECT_EQ(s.CursorCol, 53);
-  EXPECT_EQ(s.CursorRow, 23);
+  EXPECT_EQ(s.output.CursorCol, 53);
+  EXPECT_EQ(s.output.CursorRow, 23);
 
   s.caller.AnsiEnabled = false;
   Display(s, text, {.fore = 12, .row = 23, .col = 1, .centre = true, .markup = true});
@@ -41,7 +41,7 @@ TEST_P(MarkupTable, CallerBytesAndCursor) {
       s, text,
       {.fore = c.fore, .back = c.back, .blink = c.blink, .row = 5, .col = 10, .markup = c.markup});
   EXPECT_EQ(Sent(), Esc("[5;10f") + c.body + kR);
-  EXPECT_EQ(s.CursorCol, 10 + static_cast<int>(std::string(c.plain).size()));
+  EXPECT_EQ(s.output.CursorCol, 10 + static_cast<int>(std::string(c.plain).size()));
   EXPECT_EQ(text, c.text);
 }
 
@@ -120,7 +120,7 @@ TEST_F(DisplayTest, RowsAndColumnsClampAndContinue) {
   Display(s, "cd", {.fore = 7});
   EXPECT_EQ(Sent().substr(0, 7), Esc("[23;5f"));
   Display(s, "end", {.fore = 7, .row = 2, .col = 79});
-  EXPECT_EQ(s.CursorCol, 80);
+  EXPECT_EQ(s.output.CursorCol, 80);
   Sent();
   Display(s, "x", {.fore = 7});
   EXPECT_EQ(Sent().substr(0, 7), Esc("[2;80f"));
@@ -148,8 +148,8 @@ TEST_F(DisplayTest, BellGoesToTheCallerOnly) {
 TEST_F(DisplayTest, NewlineOptionEndsTheLine) {
   Display(s, "hi", {.fore = 7, .row = 4, .col = 6, .newline = true});
   EXPECT_EQ(Sent(), Esc("[4;6f") + kGrey + "hi" + kR + "\r\n");
-  EXPECT_EQ(s.CursorRow, 5);
-  EXPECT_EQ(s.CursorCol, 1);
+  EXPECT_EQ(s.output.CursorRow, 5);
+  EXPECT_EQ(s.output.CursorCol, 1);
 }
 
 TEST_F(DisplayTest, LocalModeAndLocalDisplaySelectTheScreens) {

@@ -24,13 +24,13 @@ TEST_F(DisplayTest, ClearScreenReducesTheBackgroundInTheVariable) {
 }
 
 TEST_F(DisplayTest, ClearScreenClearsBothScreensAndRedrawsTheStatusRows) {
-  s.CursorRow = 9;
-  s.CursorCol = 9;
+  s.output.CursorRow = 9;
+  s.output.CursorCol = 9;
   Display(s, "old", {.fore = 7, .row = 5, .col = 5});
   s.caller.NodeNumber = 3;
   ClearScreen(s, 12);
-  EXPECT_EQ(s.CursorRow, 1);
-  EXPECT_EQ(s.CursorCol, 1);
+  EXPECT_EQ(s.output.CursorRow, 1);
+  EXPECT_EQ(s.output.CursorCol, 1);
   EXPECT_EQ(At(5, 5).ch, ' ');
   EXPECT_EQ(At(5, 5).attr, 0x4F);
   EXPECT_EQ(At(24, 1).ch, '3');
@@ -46,15 +46,15 @@ TEST_F(DisplayTest, ClearScreenClearsBothScreensAndRedrawsTheStatusRows) {
 }
 
 TEST_F(DisplayTest, NewLinesKeepTheCallerAboveTheStatusRows) {
-  s.CursorCol = 7;
+  s.output.CursorCol = 7;
   NewLines(s, 0);
-  EXPECT_EQ(s.CursorCol, 7);
+  EXPECT_EQ(s.output.CursorCol, 7);
   EXPECT_EQ(Sent(), "");
 
-  s.CursorRow = 22;
+  s.output.CursorRow = 22;
   NewLines(s, 3);
-  EXPECT_EQ(s.CursorRow, 23);
-  EXPECT_EQ(s.CursorCol, 1);
+  EXPECT_EQ(s.output.CursorRow, 23);
+  EXPECT_EQ(s.output.CursorCol, 1);
   EXPECT_EQ(Sent(), "\r\n\r\n\r\n\r\n\r\n");
 
   s.caller.LocalMode = true;
@@ -81,23 +81,23 @@ TEST_F(DisplayTest, ClrEolOnTheLastRowErasesWithoutScrolling) {
   EXPECT_EQ(Cells(22, 1, 7), "keep me");
   EXPECT_EQ(Cells(23, 1, 8), "er      ");
   EXPECT_EQ(At(23, 3).attr, 0x1F);
-  EXPECT_EQ(s.CursorRow, 23);
-  EXPECT_EQ(s.CursorCol, 3);
+  EXPECT_EQ(s.output.CursorRow, 23);
+  EXPECT_EQ(s.output.CursorCol, 3);
   EXPECT_EQ(p.console.Model().Row(), 23);
   EXPECT_EQ(p.console.Model().Col(), 3);
 }
 
 TEST_F(DisplayTest, ClrEolInLocalModeReturnsToTheTrackedCursor) {
   s.caller.LocalMode = true;
-  s.CursorRow = 4;
-  s.CursorCol = 9;
+  s.output.CursorRow = 4;
+  s.output.CursorCol = 9;
   Display(s, "abcdef", {.fore = 7, .row = 10, .col = 1});
-  s.CursorRow = 4;
-  s.CursorCol = 9;
+  s.output.CursorRow = 4;
+  s.output.CursorCol = 9;
   ClrEol(s, Pos{10, 3}, 0);
   EXPECT_EQ(Cells(10, 1, 6), "ab    ");
-  EXPECT_EQ(s.CursorRow, 4);
-  EXPECT_EQ(s.CursorCol, 9);
+  EXPECT_EQ(s.output.CursorRow, 4);
+  EXPECT_EQ(s.output.CursorCol, 9);
   EXPECT_EQ(p.console.Model().Row(), 4);
   EXPECT_EQ(p.console.Model().Col(), 9);
 }
@@ -339,14 +339,14 @@ TEST_F(DisplayTest, LinesAreCutAndClampedInTheCallersVariables) {
 }
 
 TEST_F(DisplayTest, LineRestoresTheCursorAndReportsABadDirection) {
-  s.CursorRow = 7;
-  s.CursorCol = 12;
+  s.output.CursorRow = 7;
+  s.output.CursorCol = 12;
   DrawLine(s,
            {.row = 3, .col = 3, .length = 5, .direction = "H", .style = 1, .fore = 14, .back = 1});
   EXPECT_EQ(Sent(), Esc("[3;3f") + Esc("[1;33;44m") + std::string(5, '\xC4') + kR + Esc("[7;12f") +
                         kWhite + kR);
-  EXPECT_EQ(s.CursorRow, 7);
-  EXPECT_EQ(s.CursorCol, 12);
+  EXPECT_EQ(s.output.CursorRow, 7);
+  EXPECT_EQ(s.output.CursorCol, 12);
 
   DrawLine(s,
            {.row = 3, .col = 3, .length = 5, .direction = "X", .style = 1, .fore = 14, .back = 1});
@@ -354,8 +354,8 @@ TEST_F(DisplayTest, LineRestoresTheCursorAndReportsABadDirection) {
   EXPECT_EQ(Sent(), "\r\n" + Esc("[8;15f") + Esc("[1;31;40m") + Esc("[5;31;40m") + message + kR +
                         "\r\n" + Esc("[7;12f") + kWhite + kR);
   EXPECT_EQ(Cells(8, 15, message.size()), message);
-  EXPECT_EQ(s.CursorRow, 7);
-  EXPECT_EQ(s.CursorCol, 12);
+  EXPECT_EQ(s.output.CursorRow, 7);
+  EXPECT_EQ(s.output.CursorCol, 12);
 }
 
 }  // namespace

@@ -27,8 +27,8 @@ class StatusLineTest : public DisplayTest {
     s.settings.DoorTitle = "Gearhunt";
     s.settings.DoorVersion = " v1.1";
     s.display.DoorStartMinute = 11 * 60 + 55;  // the clock stands at 12:00
-    s.CursorRow = 6;
-    s.CursorCol = 17;
+    s.output.CursorRow = 6;
+    s.output.CursorCol = 17;
   }
 
   // Text laid out at columns, the rest blank, 80 wide.

@@ -131,22 +131,22 @@ TEST_F(ShowFileTest, CarrierLostStopsALongSend) {
 using PressEnterTest = DoorTest;
 
 TEST_F(PressEnterTest, AnsiPromptOnRow23AndCursorBack) {
-  s.CursorRow = 10;
-  s.CursorCol = 7;
+  s.output.CursorRow = 10;
+  s.output.CursorCol = 7;
   line.Type("abc\r", Sec(1));
   PressEnter(s);
   EXPECT_TRUE(SentHas("\x1b[23;26f\x1b[1;31;40m Press (\x1b[0m\x1b[1;37;40m\x1b[5;37;40mENTER"))
       << Sent();
   EXPECT_FALSE(SentHas("abc"));  // typing is not shown
-  EXPECT_EQ(s.CursorRow, 10);
-  EXPECT_EQ(s.CursorCol, 7);
+  EXPECT_EQ(s.output.CursorRow, 10);
+  EXPECT_EQ(s.output.CursorCol, 7);
   EXPECT_EQ(p.ScreenRow(23), std::string(80, ' '));  // the prompt is cleared again
   EXPECT_FALSE(SentHas("\r\n"));
 }
 
 TEST_F(PressEnterTest, PlainPromptOnTheNextLine) {
   s.caller.AnsiEnabled = false;
-  s.CursorRow = 10;
+  s.output.CursorRow = 10;
   line.Type("\r", Sec(1));
   PressEnter(s);
   EXPECT_EQ(Sent(), "\r\n" + std::string(27, ' ') + " Press (ENTER) to Continue ");

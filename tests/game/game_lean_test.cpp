@@ -25,7 +25,7 @@ struct Player {
   }
   // Sends what is due before a key wait; the bytes it sent since the last call.
   size_t Flush() {
-    s.out.Flush();
+    s.output.out.Flush();
     std::string bytes = p.line.TakeSent();
     terminal.Receive(bytes);
     return bytes.size();

@@ -68,7 +68,7 @@ Toured TakeTheTour(Kind kind, Charset charset, OutputMode output) {
   EXPECT_EQ(call.Run(), 0);
   EXPECT_EQ(call.line.StepsLeft(), 0u);
   // What the door holds as the caller's screen is what the terminal shows.
-  EXPECT_EQ(ScreenDifferences(call.line.terminal.Screen(), call.s.out.CallerScreen()), "");
+  EXPECT_EQ(ScreenDifferences(call.line.terminal.Screen(), call.s.output.out.CallerScreen()), "");
   return {call.line.screensAtKeys, call.line.Sent().size()};
 }
 
@@ -99,11 +99,11 @@ TEST(CallerScreen, TheLeanStreamLeavesEveryScreenAsTheExactOne) {
 TEST(LeanStream, ExactStretchesStartFromTheExactStreamsCursorAndColour) {
   using Op = void (*)(Session&);
   auto text = [](Session& s, int row, int col, Pen pen, const char* t) {
-    s.out.Text(row, col, {Piece{Piece::Kind::Pen, pen, {}}, Piece{Piece::Kind::Text, {}, t}}, t,
-               false);
+    s.output.out.Text(row, col, {Piece{Piece::Kind::Pen, pen, {}}, Piece{Piece::Kind::Text, {}, t}},
+                      t, false);
   };
   static auto blinkingRedCorner = [](Session& s) {
-    s.out.Text(
+    s.output.out.Text(
         3, 78,
         {Piece{Piece::Kind::Pen, Pen{'5', '1', '4'}, {}}, Piece{Piece::Kind::Text, {}, "\xDA"}},
         "\xDA", true);
@@ -114,23 +114,23 @@ TEST(LeanStream, ExactStretchesStartFromTheExactStreamsCursorAndColour) {
   } cases[] = {
       {"a picture drawn where the last text ended",
        {[](Session& s) {
-          s.out.Clear(Pen{'1', '7', '0'});
+          s.output.out.Clear(Pen{'1', '7', '0'});
           blinkingRedCorner(s);
         },
-        [](Session& s) { s.out.Picture("after\x1b[1;32mgreen\r\nnext"); }}},
+        [](Session& s) { s.output.out.Picture("after\x1b[1;32mgreen\r\nnext"); }}},
       {"line ends that scroll after a clear",
        {[](Session& s) { blinkingRedCorner(s); },
         [](Session& s) {
-          s.out.Clear(Pen{'0', '7', '4'});
-          s.out.Text(24, 1, {Piece{Piece::Kind::Text, {}, "bottom"}}, "bottom", false);
-          s.out.LineEnds(0, 3);
-          s.out.EraseBack();
+          s.output.out.Clear(Pen{'0', '7', '4'});
+          s.output.out.Text(24, 1, {Piece{Piece::Kind::Text, {}, "bottom"}}, "bottom", false);
+          s.output.out.LineEnds(0, 3);
+          s.output.out.EraseBack();
         }}},
       {"a clear after a lean stretch",
        {[](Session& s) { blinkingRedCorner(s); },
         [](Session& s) {
-          s.out.Clear(Pen{'1', '3', '1'});
-          s.out.EraseToEol(5, 10, Pen{'0', '7', '6'});
+          s.output.out.Clear(Pen{'1', '3', '1'});
+          s.output.out.EraseToEol(5, 10, Pen{'0', '7', '6'});
           // Drawn again and again, so that the changes are shorter than the exact bytes.
           for (int i = 0; i < 4; ++i) blinkingRedCorner(s);
         }}},
@@ -143,15 +143,15 @@ TEST(LeanStream, ExactStretchesStartFromTheExactStreamsCursorAndColour) {
     CallerTerminal terminal(Kind::Cp437);
     text(s, 1, 1, Pen{'0', '2', '0'}, "start");
     for (Op op : c.intervals) {
-      s.out.Flush();
+      s.output.out.Flush();
       op(s);
-      s.out.Flush();
+      s.output.out.Flush();
       terminal.Receive(p.line.TakeSent());
-      EXPECT_EQ(ScreenDifferences(terminal.Screen(), s.out.CallerScreen()), "") << c.name;
+      EXPECT_EQ(ScreenDifferences(terminal.Screen(), s.output.out.CallerScreen()), "") << c.name;
     }
     // The picture and the line ends moved the terminal's cursor as they moved the door's.
-    EXPECT_EQ(terminal.Screen().Row(), s.out.CallerScreen().Row()) << c.name;
-    EXPECT_EQ(terminal.Screen().Col(), s.out.CallerScreen().Col()) << c.name;
+    EXPECT_EQ(terminal.Screen().Row(), s.output.out.CallerScreen().Row()) << c.name;
+    EXPECT_EQ(terminal.Screen().Col(), s.output.out.CallerScreen().Col()) << c.name;
   }
 }
 
@@ -160,9 +160,9 @@ TEST(LeanStream, TheBellStillRings) {
   Session s{p.clock, p.console, p.line};
   s.caller.AnsiEnabled = s.caller.ColorEnabled = true;
   s.options.output = OutputMode::Lean;
-  s.out.Text(2, 2, {Piece{Piece::Kind::Text, {}, "x"}}, "x", true);
+  s.output.out.Text(2, 2, {Piece{Piece::Kind::Text, {}, "x"}}, "x", true);
   EXPECT_EQ(p.line.Sent(), "");  // nothing before the wait
-  s.out.Flush();
+  s.output.out.Flush();
   EXPECT_EQ(std::count(p.line.Sent().begin(), p.line.Sent().end(), '\a'), 1);
 }
 
@@ -192,7 +192,7 @@ TEST(CharsetProbe, ATerminalIsTakenForWhatItIsAndKeepsNoTrace) {
     Probe probe(c.kind);
     DetectAnsi(probe.s);
     EXPECT_TRUE(probe.s.caller.AnsiEnabled);
-    EXPECT_EQ(probe.s.out.Utf8(), c.utf8) << static_cast<int>(c.kind);
+    EXPECT_EQ(probe.s.output.out.Utf8(), c.utf8) << static_cast<int>(c.kind);
     EXPECT_EQ(probe.line.terminal.Row(1).substr(0, 21), "Loading the door...  ");
     EXPECT_EQ(probe.line.terminal.Screen().Col(), 20);
     EXPECT_LT(probe.p.clock.NowMs(), 200);  // both reports in one round trip
@@ -204,14 +204,14 @@ TEST(CharsetProbe, ForcedCharsetsSendTodaysProbeAndASilentTerminalStaysCp437) {
     Probe probe(Kind::Utf8, charset);
     DetectAnsi(probe.s);
     EXPECT_EQ(probe.line.Sent(), "\x1b[6n");
-    EXPECT_EQ(probe.s.out.Utf8(), charset == Charset::Utf8);
+    EXPECT_EQ(probe.s.output.out.Utf8(), charset == Charset::Utf8);
   }
   fake::FakePlatform p;
   Session s{p.clock, p.console, p.line};
   s.options.charset = Charset::Auto;
   DetectAnsi(s);
   EXPECT_FALSE(s.caller.AnsiEnabled);
-  EXPECT_FALSE(s.out.Utf8());
+  EXPECT_FALSE(s.output.out.Utf8());
   EXPECT_LE(p.clock.NowMs(), 4000);
 }
 
@@ -230,7 +230,7 @@ TEST(Utf8Keys, AMultiByteCharacterIsOneKeyInCp437) {
   for (const auto& c : cases) {
     fake::FakePlatform p;
     Session s{p.clock, p.console, p.line};
-    s.out.SetUtf8(true);
+    s.output.out.SetUtf8(true);
     s.caller.MinutesLeftAtStart = s.caller.MinutesLeft = 60;
     s.settings.InactivitySeconds = 300;
     s.display.DoorStartMinute = 12 * 60;  // the fake clock starts at noon
@@ -247,7 +247,7 @@ TEST(Utf8Keys, AMultiByteCharacterIsOneKeyInCp437) {
   }
   fake::FakePlatform p;
   Session s{p.clock, p.console, p.line};
-  s.out.SetUtf8(true);
+  s.output.out.SetUtf8(true);
   s.caller.MinutesLeftAtStart = s.caller.MinutesLeft = 60;
   s.settings.InactivitySeconds = 300;
   s.display.DoorStartMinute = 12 * 60;
