@@ -17,6 +17,8 @@
 #include "dropfile/dropfile.h"
 #include "game/game.h"
 #include "platform/platform.h"
+#include "session/caller_record.h"
+#include "session/door_state.h"
 #include "session/session.h"
 
 namespace {

@@ -13,6 +13,8 @@
 #include "game/game.h"
 #include "platform/os.h"
 #include "scores/scores.h"
+#include "session/caller_record.h"
+#include "session/door_state.h"
 
 namespace grhunt {
 

@@ -13,6 +13,8 @@
 #include "display/display.h"
 #include "door/door.h"
 #include "platform/platform.h"
+#include "session/caller_record.h"
+#include "session/door_state.h"
 #include "session/session.h"
 
 namespace {

@@ -10,6 +10,8 @@
 
 #include "game/routines.h"
 #include "platform/fake/fake.h"
+#include "session/caller_record.h"
+#include "session/door_state.h"
 
 namespace grhunt {
 namespace {

@@ -19,6 +19,7 @@
 #include "door/door.h"
 #include "door/serial/lines.h"
 #include "platform/platform.h"
+#include "session/door_state.h"
 #include "session/session.h"
 
 namespace {

@@ -1,6 +1,7 @@
 // Clear screen, new lines and clear to end of line, on both screens.
 #include "display/color_setting.h"
 #include "display/display.h"
+#include "session/caller_record.h"
 #include "session/session.h"
 
 namespace grhunt {

@@ -8,6 +8,8 @@
 #include <utility>
 
 #include "display/display.h"
+#include "session/caller_record.h"
+#include "session/door_state.h"
 #include "session/session.h"
 
 namespace grhunt {

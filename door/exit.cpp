@@ -15,6 +15,8 @@
 #include "door/door.h"
 #include "door/internal.h"
 #include "dropfile/dropfile.h"
+#include "session/caller_record.h"
+#include "session/door_state.h"
 
 namespace grhunt {
 

@@ -7,6 +7,8 @@
 #include "display/display.h"
 #include "door/door.h"
 #include "door/internal.h"
+#include "session/caller_record.h"
+#include "session/door_state.h"
 
 namespace grhunt {
 

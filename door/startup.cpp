@@ -9,6 +9,8 @@
 #include "door/internal.h"
 #include "dropfile/dropfile.h"
 #include "platform/console_link.h"
+#include "session/caller_record.h"
+#include "session/door_state.h"
 
 namespace grhunt {
 

@@ -5,6 +5,7 @@
 
 #include "dropfile/common.h"
 #include "dropfile/dropfile.h"
+#include "session/caller_record.h"
 
 namespace grhunt::dropfile {
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "dropfile/dropfile.h"
+#include "session/caller_record.h"
 
 namespace grhunt::dropfile {
 

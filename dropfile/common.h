@@ -9,6 +9,7 @@
 
 #include "dropfile/items.h"
 #include "platform/os.h"
+#include "platform/text.h"
 #include "session/errors.h"
 #include "session/session.h"
 

@@ -1,6 +1,7 @@
 // DOOR.SYS (52 lines) and USERINFO.DAT (19 lines, read after the DOOR.SYS beside it).
 #include "dropfile/common.h"
 #include "dropfile/dropfile.h"
+#include "session/caller_record.h"
 
 namespace grhunt::dropfile {
 

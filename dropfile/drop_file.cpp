@@ -3,6 +3,8 @@
 
 #include "dropfile/common.h"
 #include "dropfile/dropfile.h"
+#include "session/caller_record.h"
+#include "session/door_state.h"
 
 namespace grhunt {
 

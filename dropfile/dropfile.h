@@ -13,6 +13,8 @@
 
 namespace grhunt {
 
+enum class DropFormat : int16_t;  // session/caller_record.h
+
 // The day number PCBoard keeps dates as: days since 1900 with leap days averaged over the
 // years, no leap day within the year; stored as 16 bits.
 struct CalendarDate {

@@ -6,6 +6,7 @@
 
 #include "dropfile/common.h"
 #include "dropfile/dropfile.h"
+#include "session/caller_record.h"
 
 namespace grhunt::dropfile {
 

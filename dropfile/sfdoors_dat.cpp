@@ -2,6 +2,7 @@
 // midnight.
 #include "dropfile/common.h"
 #include "dropfile/dropfile.h"
+#include "session/caller_record.h"
 
 namespace grhunt::dropfile {
 

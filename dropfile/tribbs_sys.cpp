@@ -1,6 +1,7 @@
 // TRIBBS.SYS: 18 lines, used as read (blanks kept); the last two name the BBS and its sysop.
 #include "dropfile/common.h"
 #include "dropfile/dropfile.h"
+#include "session/caller_record.h"
 
 namespace grhunt::dropfile {
 

@@ -8,6 +8,7 @@
 #include "fuzz/fuzz_support.h"
 #include "game/routines.h"
 #include "platform/fake/fake.h"
+#include "session/door_state.h"
 
 namespace {
 

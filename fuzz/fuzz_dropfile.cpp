@@ -14,6 +14,8 @@
 #include "dropfile/dropfile.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/fake/fake.h"
+#include "session/caller_record.h"
+#include "session/door_state.h"
 
 namespace {
 

@@ -15,6 +15,8 @@
 #include "fuzz/fuzz_support.h"
 #include "game/game.h"
 #include "platform/fake/fake.h"
+#include "session/caller_record.h"
+#include "session/door_state.h"
 
 namespace {
 

@@ -8,6 +8,8 @@
 #include "display/display.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/fake/fake.h"
+#include "session/caller_record.h"
+#include "session/door_state.h"
 #include "session/session.h"
 
 namespace {

@@ -8,6 +8,8 @@
 #include "fuzz/fuzz_support.h"
 #include "platform/fake/fake.h"
 #include "scores/scores.h"
+#include "session/caller_record.h"
+#include "session/door_state.h"
 
 namespace {
 

@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "game/routines.h"
+#include "session/door_state.h"
 
 namespace grhunt {
 

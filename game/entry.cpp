@@ -9,8 +9,14 @@
 #include "game/game.h"
 #include "game/routines.h"
 #include "platform/os.h"
+#include "session/caller_record.h"
+#include "session/door_state.h"
 
 namespace grhunt {
+
+Game::~Game() {
+  s.door.BeforeTimeExpiredExit = nullptr;
+}
 
 namespace {
 

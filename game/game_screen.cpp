@@ -5,6 +5,8 @@
 #include "display/display.h"
 #include "door/door.h"
 #include "game/routines.h"
+#include "platform/text.h"
+#include "session/caller_record.h"
 
 namespace grhunt {
 

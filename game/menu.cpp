@@ -7,6 +7,8 @@
 #include "game/routines.h"
 #include "platform/os.h"
 #include "scores/scores.h"
+#include "session/caller_record.h"
+#include "session/door_state.h"
 
 namespace grhunt {
 

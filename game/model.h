@@ -97,7 +97,7 @@ struct GameState {
 // Everything the game keeps for one run.
 struct Game {
   explicit Game(Session& session) : s(session), output(session) {}
-  ~Game() { s.door.BeforeTimeExpiredExit = nullptr; }
+  ~Game();
   Game(const Game&) = delete;
   Game& operator=(const Game&) = delete;
   Session& s;

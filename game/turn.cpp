@@ -2,6 +2,8 @@
 #include "door/door.h"
 #include "game/routines.h"
 #include "scores/scores.h"
+#include "session/caller_record.h"
+#include "session/door_state.h"
 
 namespace grhunt {
 

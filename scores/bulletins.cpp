@@ -4,6 +4,7 @@
 
 #include "scores/score_file_access.h"
 #include "scores/scores.h"
+#include "session/door_state.h"
 
 namespace grhunt {
 

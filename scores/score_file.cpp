@@ -9,6 +9,8 @@
 #include "dropfile/dropfile.h"
 #include "scores/score_file_access.h"
 #include "scores/scores.h"
+#include "session/caller_record.h"
+#include "session/door_state.h"
 
 namespace grhunt {
 

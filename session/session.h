@@ -16,13 +16,16 @@
 #include "platform/clock.h"
 #include "platform/dos_paths.h"
 #include "platform/local_console.h"
-#include "session/caller_record.h"
-#include "session/door_state.h"
 #include "session/output.h"
 
 namespace grhunt {
 
 class Session;
+struct CallerRecord;
+struct DoorSettings;
+struct DoorState;
+struct DisplayState;
+struct RunOptions;
 
 // One uniform generator in [0, 1).
 class Random {
@@ -50,30 +53,26 @@ struct TestSeams {
 // game's print routines take. A Session converts to it where such a routine is called, so the
 // routine sees only the output inside.
 class Session {
+  // The record, the settings and the states, each defined in a header of its own: a unit that
+  // reads one includes it, and a change to one rebuilds only those units.
+  struct Parts;
+  std::unique_ptr<Parts> parts_;
+
  public:
   // The door's own run: start-up opens the line the record names; until then the door talks to
   // nobody.
-  Session(Clock& clock, LocalConsole& console)
-      : console(console),
-        output(caller, options, console, SenderTo(this)),
-        clock(clock),
-        ownedLine(MakeNullLine()),
-        port(ownedLine.get()),
-        opensLineFromRecord_(true) {}
+  Session(Clock& clock, LocalConsole& console);
   // A run on this line, kept for the whole run (tests, tools, benchmarks).
-  Session(Clock& clock, LocalConsole& console, CallerLine& line)
-      : console(console),
-        output(caller, options, console, SenderTo(this)),
-        clock(clock),
-        port(&line) {}
+  Session(Clock& clock, LocalConsole& console, CallerLine& line);
+  ~Session();
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
 
-  CallerRecord caller;
-  DoorSettings settings;
-  DoorState door;
-  DisplayState display;
-  RunOptions options;
+  CallerRecord& caller;
+  DoorSettings& settings;
+  DoorState& door;
+  DisplayState& display;
+  RunOptions& options;
   DosPaths paths;
   Random random;
   TestSeams test;
@@ -97,10 +96,7 @@ class Session {
     port->PortSendString(bytes);
     CheckCarrierEvent();
   }
-  void CheckCarrierEvent() {
-    if (port->TakeCarrierEvent() && door.CarrierTrap && !door.InCarrierLost && onCarrierEvent)
-      onCarrierEvent();
-  }
+  void CheckCarrierEvent();
   // Waits until deadlineMs or input from the caller or the local keyboard; output is sent and
   // the local screen drawn first.
   void WaitForInput(int64_t deadlineMs) {
@@ -119,6 +115,8 @@ class Session {
   bool OpensLineFromRecord() const { return opensLineFromRecord_; }
 
  private:
+  // line null: the door's own run, on its null line until start-up opens one.
+  Session(Clock& clock, LocalConsole& console, CallerLine* line);
   // The sink's way to the line: through SendToCaller, so a send that finds the carrier gone
   // runs the trap. The sink keeps references to the record and the options and reads them only
   // when called.

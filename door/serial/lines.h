@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "session/caller_record.h"
 #include "session/session.h"
 
 namespace grhunt::serial {

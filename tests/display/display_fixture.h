@@ -7,6 +7,7 @@
 
 #include "display/display.h"
 #include "platform/fake/fake.h"
+#include "session/caller_record.h"
 #include "session/session.h"
 
 namespace grhunt {

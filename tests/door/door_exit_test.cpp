@@ -2,6 +2,8 @@
 #include <filesystem>
 
 #include "door_fixture.h"
+#include "session/caller_record.h"
+#include "session/door_state.h"
 
 namespace grhunt::door_test {
 namespace {

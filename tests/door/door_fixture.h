@@ -16,6 +16,8 @@
 #include "display/display.h"
 #include "door/door.h"
 #include "platform/fake/fake.h"
+#include "session/caller_record.h"
+#include "session/door_state.h"
 #include "session/session.h"
 #include "tests/support/temp_dir.h"
 

@@ -1,6 +1,8 @@
 // InputLine and its limits: keys, echo, wrap, the wait limit, inactivity, time left, the
 // status redraw, the idle port reset and the carrier.
 #include "door_fixture.h"
+#include "session/caller_record.h"
+#include "session/door_state.h"
 
 namespace grhunt::door_test {
 namespace {

@@ -1,5 +1,7 @@
 // ShowFile, PressEnter, the ANSI probe and the key flush.
 #include "door_fixture.h"
+#include "session/caller_record.h"
+#include "session/door_state.h"
 
 namespace grhunt::door_test {
 namespace {

@@ -1,5 +1,7 @@
 // The sysop's hot keys, the local display switch, chat, shell and the screen replay.
 #include "door_fixture.h"
+#include "session/caller_record.h"
+#include "session/door_state.h"
 
 namespace grhunt::door_test {
 namespace {

@@ -10,6 +10,8 @@
 
 #include "door/door.h"
 #include "door/serial/lines.h"
+#include "session/caller_record.h"
+#include "session/door_state.h"
 #include "session/session.h"
 #include "tests/support/serial_wire.h"
 

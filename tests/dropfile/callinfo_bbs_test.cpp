@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "dropfile_fixture.h"
+#include "session/caller_record.h"
 
 namespace grhunt {
 namespace {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "dropfile_fixture.h"
+#include "session/caller_record.h"
 
 namespace grhunt {
 namespace {

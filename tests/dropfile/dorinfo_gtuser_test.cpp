@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "dropfile_fixture.h"
+#include "session/caller_record.h"
+#include "session/door_state.h"
 
 namespace grhunt {
 namespace {

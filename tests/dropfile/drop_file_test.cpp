@@ -13,6 +13,8 @@
 #include <functional>
 
 #include "dropfile_fixture.h"
+#include "session/caller_record.h"
+#include "session/door_state.h"
 
 namespace grhunt {
 namespace {

@@ -19,6 +19,7 @@
 #include "dropfile/dropfile.h"
 #include "dropfile/items.h"
 #include "platform/fake/fake.h"
+#include "session/caller_record.h"
 #include "session/session.h"
 #include "tests/support/temp_dir.h"
 

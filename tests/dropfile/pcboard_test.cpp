@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "dropfile_fixture.h"
+#include "session/caller_record.h"
 
 namespace grhunt {
 namespace {

@@ -3,6 +3,8 @@
 // game, turn for turn.
 #include <gtest/gtest.h>
 
+#include "session/caller_record.h"
+#include "session/door_state.h"
 #include "tests/support/game_fixture.h"
 
 namespace grhunt::testing {

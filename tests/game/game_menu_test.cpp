@@ -2,6 +2,8 @@
 // instructions pages.
 #include <gtest/gtest.h>
 
+#include "session/caller_record.h"
+#include "session/door_state.h"
 #include "tests/support/game_fixture.h"
 #include "tests/support/temp_dir.h"
 

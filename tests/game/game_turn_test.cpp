@@ -2,6 +2,8 @@
 // and the quit question.
 #include <gtest/gtest.h>
 
+#include "session/caller_record.h"
+#include "session/door_state.h"
 #include "session/errors.h"
 #include "tests/support/game_fixture.h"
 

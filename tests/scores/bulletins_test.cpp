@@ -1,5 +1,6 @@
 // The bulletins: names, the plain and ANSI layouts byte for byte, and where they are written.
 #include "scores/score_file_access.h"
+#include "session/caller_record.h"
 #include "tests/scores/scores_fixture.h"
 
 namespace grhunt::testing {

@@ -8,6 +8,8 @@
 #include <functional>
 
 #include "scores/score_file_access.h"
+#include "session/caller_record.h"
+#include "session/door_state.h"
 #include "tests/scores/scores_fixture.h"
 
 namespace grhunt::testing {

@@ -4,6 +4,8 @@
 
 #include <csignal>
 
+#include "session/caller_record.h"
+#include "session/door_state.h"
 #include "tests/scores/scores_fixture.h"
 
 namespace grhunt::testing {

@@ -13,6 +13,8 @@
 
 #include "platform/fake/fake.h"
 #include "scores/scores.h"
+#include "session/caller_record.h"
+#include "session/door_state.h"
 #include "session/session.h"
 #include "tests/support/temp_dir.h"
 

@@ -1,5 +1,6 @@
 // The viewer on the fake platform: the question, the colours per line, a list that is not there.
 #include "scores/score_file_access.h"
+#include "session/caller_record.h"
 #include "tests/scores/scores_fixture.h"
 
 namespace grhunt::testing {

@@ -6,6 +6,8 @@
 
 #include "door/door.h"
 #include "game/game.h"
+#include "session/caller_record.h"
+#include "session/door_state.h"
 #include "tests/support/caller_terminal.h"
 #include "tests/support/game_session.h"
 

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "game/routines.h"
+#include "session/caller_record.h"
+#include "session/door_state.h"
 
 namespace grhunt::testing {
 namespace {
