@@ -120,7 +120,13 @@ struct CallerOutput::Encoder {
   void ToCaller(std::string_view bytes);
   void Emit(std::string_view bytes);
   void StartLeanFallback();
-  std::string LeanChanges(int& attr, int& row, int& col, bool& known);
+  struct TermCursor {
+    int attr, row, col;
+    bool known;
+    int wrapRow;
+  };
+  std::string LeanChanges(TermCursor& t);
+  std::string CursorAsExact(TermCursor& t) const;
   std::string Owed() const;
   void SyncedTerminal();
 
@@ -138,6 +144,9 @@ struct CallerOutput::Encoder {
   ScreenModel shown_;
   int termRow_ = 1, termCol_ = 1;
   bool termKnown_ = false;
+  // The row whose column 80 was the terminal's last glyph (0: none): the cursor waits to wrap
+  // there as it does in the exact stream after the same glyph.
+  int termWrapRow_ = 0;
   int termAttr_ = -1;  // -1: not known
   // Where the exact stream left the cursor and colour when this interval began; owed_ while the
   // terminal's differ.
@@ -324,19 +333,21 @@ void CallerOutput::Encoder::Flush() {
     fallback_ = false;
     SyncedTerminal();
   } else if (!pending_.empty()) {
-    int attr = termAttr_, row = termRow_, col = termCol_;
-    bool known = termKnown_;
-    std::string changes = LeanChanges(attr, row, col, known);
+    TermCursor t{termAttr_, termRow_, termCol_, termKnown_, termWrapRow_};
+    std::string changes = LeanChanges(t);
+    // The caller's cursor block waits where the exact stream leaves it.
+    changes += CursorAsExact(t);
     std::string exact = Owed() + pending_;
     // A lean string is never longer than the exact one.
     if (changes.size() < exact.size()) {
       Emit(changes);
-      // The terminal's colour and cursor stay where the changes left them, until exact bytes
-      // need the exact stream's.
-      termAttr_ = attr;
-      termRow_ = row;
-      termCol_ = col;
-      termKnown_ = known;
+      // The terminal's colour stays as the changes left it, until exact bytes need the exact
+      // stream's.
+      termAttr_ = t.attr;
+      termRow_ = t.row;
+      termCol_ = t.col;
+      termKnown_ = t.known;
+      termWrapRow_ = t.wrapRow;
       owed_ = true;
     } else {
       Emit(exact);
@@ -361,29 +372,66 @@ void CallerOutput::Encoder::SyncedTerminal() {
   termRow_ = model_.Row();
   termCol_ = model_.Col();
   termKnown_ = !model_.PendingWrap();
+  termWrapRow_ = model_.PendingWrap() ? model_.Row() : 0;
   owed_ = false;
 }
 
-// The lean stream leaves the terminal's colour and cursor as its last cell needed them; exact
-// bytes expect the ones the exact stream left.
+// To the exact stream's cursor. Where it waits to wrap after column 80, the glyph there is
+// written again from column 79, so that the next glyph wraps as it would after exact bytes.
+std::string CallerOutput::Encoder::CursorAsExact(TermCursor& t) const {
+  const int row = model_.Row(), col = model_.Col();
+  if (model_.PendingWrap()) {
+    if (t.wrapRow == row) return {};
+    const Cell& last = model_.At(row, kScreenCols);
+    std::string out = Move(t.known, t.row, t.col, row, kScreenCols - 1);
+    if (last == kUnwritten) {
+      // Nothing of ours to write again there: a move leaves the cursor in the same column.
+      out = Move(t.known, t.row, t.col, row, kScreenCols);
+      t.row = row;
+      t.col = kScreenCols;
+      t.known = true;
+      t.wrapRow = 0;
+      return out;
+    }
+    out += Recolour(t.attr, last.attr);
+    out += static_cast<char>(last.ch);
+    t.attr = last.attr;
+    t.known = false;
+    t.wrapRow = row;
+    return out;
+  }
+  if (t.known && t.row == row && t.col == col) return {};
+  std::string out = Move(t.known, t.row, t.col, row, col);
+  t.row = row;
+  t.col = col;
+  t.known = true;
+  t.wrapRow = 0;
+  return out;
+}
+
+// The lean stream leaves the terminal's colour as its last cell needed it and its cursor where
+// the exact stream's is; exact bytes expect the exact stream's colour too.
 std::string CallerOutput::Encoder::Owed() const {
   if (!owed_) return {};
   std::string out;
-  if (startWrap_ || !termKnown_ || termRow_ != startRow_ || termCol_ != startCol_)
+  const bool sameWrap = startWrap_ ? termWrapRow_ == startRow_ : termWrapRow_ == 0;
+  if (!sameWrap || (!startWrap_ && (!termKnown_ || termRow_ != startRow_ || termCol_ != startCol_)))
     out = Move(termKnown_, termRow_, termCol_, startRow_, startCol_);
   return out + Recolour(termAttr_, startAttr_);
 }
 
-std::string CallerOutput::Encoder::LeanChanges(int& attr, int& row, int& col, bool& known) {
+std::string CallerOutput::Encoder::LeanChanges(TermCursor& t) {
   std::string out;
-  row = termRow_;
-  col = termCol_;
-  known = termKnown_;
+  int& attr = t.attr;
+  int& row = t.row;
+  int& col = t.col;
+  bool& known = t.known;
   if (cleared_) {
+    // A VT-style terminal leaves the cursor where it was; an ANSI-BBS one homes it.
     out = Recolour(attr, attrBeforeClear_) + clearBytes_;
     attr = attrAfterClear_;
-    row = col = 1;
-    known = true;
+    known = false;
+    t.wrapRow = 0;
   }
   auto fits = [&](const Cell& cell) {
     return attr >= 0 && LooksSame(cell, Cell{cell.ch, static_cast<uint8_t>(attr)});
@@ -440,6 +488,7 @@ std::string CallerOutput::Encoder::LeanChanges(int& attr, int& row, int& col, bo
     row = r;
     col = c + 1;
     known = c < kScreenCols;
+    t.wrapRow = known ? 0 : r;
   }
   out.append(static_cast<size_t>(bells_), '\a');
   return out;

@@ -20,8 +20,9 @@ std::string ScreenDifferences(const ScreenModel& a, const ScreenModel& b);
 // from its own cursor and keeps a copy of its screen each time the door reads a key.
 class TerminalCaller : public fake::FakeLine {
  public:
-  TerminalCaller(fake::FakeClock& clock, CallerTerminal::Kind kind)
-      : FakeLine(clock), terminal(kind), clock_(clock) {}
+  TerminalCaller(fake::FakeClock& clock, CallerTerminal::Kind kind,
+                 Dialect dialect = Dialect::AnsiBbs)
+      : FakeLine(clock), terminal(kind, dialect), clock_(clock) {}
 
   // After the caller's screen shows cue (anywhere, after the previous step), keys are typed
   // delayMs later.
