@@ -25,13 +25,15 @@ class TerminalCaller : public fake::FakeLine {
       : FakeLine(clock), terminal(kind, dialect), clock_(clock) {}
 
   // After the caller's screen shows cue (anywhere, after the previous step), keys are typed
-  // delayMs later.
+  // delayMs later. An empty cue is met as soon as the door sends or waits for a key once the
+  // previous step's keys were read (a screen that did not change sends nothing).
   void On(std::string cue, std::string keys, int64_t delayMs = 200) {
     steps_.push_back(Step{std::move(cue), std::move(keys), delayMs});
   }
   size_t StepsLeft() const { return steps_.size() - next_; }
 
   void PortSendString(std::string_view bytes) override;
+  bool PortReceiveReady() override;
   uint8_t PortReadByte() override;
 
   CallerTerminal terminal;
@@ -43,6 +45,7 @@ class TerminalCaller : public fake::FakeLine {
     int64_t delayMs;
   };
   bool ScreenShows(const std::string& text) const;
+  void TypeNextIf(bool cueMet);
   fake::FakeClock& clock_;
   std::vector<Step> steps_;
   size_t next_ = 0;
