@@ -1,6 +1,7 @@
 // The caller's screen: what the door shows goes in here once, is shown locally, kept in a model
 // of the caller's screen, and encoded into the caller's bytes.
 #include <algorithm>
+#include <charconv>
 #include <string>
 
 #include "session/caller_record.h"
@@ -172,8 +173,19 @@ CallerOutput::Encoder::Encoder(const CallerRecord& caller, const RunOptions& opt
   shown_ = model_;
 }
 
+OutputMode ChosenOutput(const RunOptions& options, const CallerRecord& caller) {
+  if (options.output != OutputMode::Auto) return options.output;
+  if (caller.LocalMode) return OutputMode::Exact;
+  // Drop files give the speed as a number, sometimes with words after it ("9600 ARQ").
+  int32_t bps = 0;
+  const std::string& speed = caller.ConnectSpeed;
+  const char* begin = speed.data() + std::min(speed.find_first_not_of(' '), speed.size());
+  std::from_chars(begin, speed.data() + speed.size(), bps);
+  return bps > 0 && bps < kLeanBelowBps ? OutputMode::Lean : OutputMode::Exact;
+}
+
 bool CallerOutput::Encoder::Lean() const {
-  return options_.output == OutputMode::Lean && caller_.AnsiEnabled;
+  return caller_.AnsiEnabled && ChosenOutput(options_, caller_) == OutputMode::Lean;
 }
 
 void CallerOutput::Encoder::Text(int row, int col, const std::vector<Piece>& coloured,
