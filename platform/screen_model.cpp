@@ -237,7 +237,7 @@ void Rendition(Sequence& q) {
   for (int p : q.params) {
     p = std::max(p, 0);
     if (p == 0)
-      attr = 0x07;
+      attr = q.dialect == Dialect::Vt ? kVtResetAttr : 0x07;
     else if (p == 1)
       attr |= 0x08;
     else if (p == 5)

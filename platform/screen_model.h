@@ -78,9 +78,11 @@ class ScreenModel {
 };
 
 // How a terminal reads the sequences the two kinds of terminal read differently: ANSI-BBS ones
-// (ANSI.SYS, SyncTERM, the local console) home the cursor on ESC[2J, VT-style ones (xterm,
-// PuTTY, tmux) leave it where it was.
+// (ANSI.SYS, SyncTERM, the local console) home the cursor on ESC[2J and reset ESC[0m to light
+// grey on black; VT-style ones (xterm, PuTTY, tmux) leave the cursor where it was and reset to
+// colours of their own (here xterm's, black on white).
 enum class Dialect : uint8_t { AnsiBbs, Vt };
+inline constexpr uint8_t kVtResetAttr = 0x70;
 
 // Turns the door's ANSI-BBS byte stream into changes of the model. Every byte that is not a
 // control it interprets is a glyph.

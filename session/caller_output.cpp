@@ -74,16 +74,16 @@ std::string Move(bool known, int row, int col, int toRow, int toCol) {
 }
 
 // From the terminal's attribute to the cell's (from is -1 while the terminal's colour is not
-// known). Bright and blink go off only with a reset.
+// known). Bright and blink go off only with a reset. A reset names both colours: a VT-style
+// terminal resets to its own defaults, which need not be light grey on black.
 std::string Recolour(int from, uint8_t to) {
   if (from == to) return {};
   const char fore = kPcToAnsi[to & 7], back = kPcToAnsi[(to >> 4) & 7];
   std::string reset = "\x1b[0";
   if (to & 0x08) reset += ";1";
   if (to & 0x80) reset += ";5";
-  if ((to & 7) != 7) (reset += ";3") += fore;
-  if ((to & 0x70) != 0) (reset += ";4") += back;
-  reset += 'm';
+  ((reset += ";3") += fore) += ";4";
+  (reset += back) += 'm';
   if (from < 0 || (from & ~to & 0x88) != 0) return reset;
   std::string change = "\x1b[";
   auto add = [&](char a, char b) {
@@ -454,7 +454,8 @@ std::string CallerOutput::Encoder::LeanChanges(TermCursor& t) {
       const Cell& want = model_.At(r, c);
       if (!LooksSame(want, shown_.At(r, c)) && want != kUnwritten) changed.emplace_back(r, c);
     }
-  for (size_t i = 0; i < changed.size(); ++i) {
+  // One cell at the terminal's cursor, moving there first; last ends the run it belongs to.
+  auto write = [&](size_t i, size_t last) {
     const auto [r, c] = changed[i];
     const Cell& want = model_.At(r, c);
     if (!known || row != r || col != c) {
@@ -475,9 +476,9 @@ std::string CallerOutput::Encoder::LeanChanges(TermCursor& t) {
       uint8_t to = want.attr;
       if (want.ch == ' ' && attr >= 0) {
         // A blank needs only its background: take the foreground that costs least, counting
-        // the change the next glyph will need.
+        // the change the run's next glyph will need.
         int next = -1;
-        for (size_t j = i + 1; j < changed.size() && next < 0; ++j) {
+        for (size_t j = i + 1; j <= last && next < 0; ++j) {
           const Cell& later = model_.At(changed[j].first, changed[j].second);
           if (later.ch != ' ') next = later.attr;
         }
@@ -501,6 +502,45 @@ std::string CallerOutput::Encoder::LeanChanges(TermCursor& t) {
     col = c + 1;
     known = c < kScreenCols;
     t.wrapRow = known ? 0 : r;
+  };
+
+  // Runs of changed cells side by side, taken row by row, except that of the next few the one
+  // that is cheapest to start goes first: the rows of figures in one colour (the robots' heads,
+  // bodies, feet) then go out together instead of changing colour on every row.
+  struct Run {
+    size_t first, last;  // in changed
+  };
+  std::vector<Run> runs;
+  for (size_t i = 0; i < changed.size(); ++i) {
+    if (!runs.empty() && changed[i].first == changed[runs.back().last].first &&
+        changed[i].second == changed[runs.back().last].second + 1)
+      runs.back().last = i;
+    else
+      runs.push_back({i, i});
+  }
+  auto startCost = [&](const Run& run) {
+    const auto [r, c] = changed[run.first];
+    size_t n = known && row == r && col == c ? 0 : Move(known, row, col, r, c).size();
+    const Cell& want = model_.At(r, c);
+    if (!fits(want)) n += Recolour(attr, want.attr).size();
+    return n;
+  };
+  constexpr size_t kChoices = 4;
+  std::vector<bool> done(runs.size());
+  size_t first = 0;
+  for (size_t n = 0; n < runs.size(); ++n) {
+    while (done[first]) ++first;
+    size_t best = first, bestCost = startCost(runs[first]);
+    for (size_t j = first + 1, seen = 1; j < runs.size() && seen < kChoices; ++j) {
+      if (done[j]) continue;
+      ++seen;
+      if (const size_t cost = startCost(runs[j]); cost < bestCost) {
+        best = j;
+        bestCost = cost;
+      }
+    }
+    done[best] = true;
+    for (size_t i = runs[best].first; i <= runs[best].last; ++i) write(i, runs[best].last);
   }
   out.append(static_cast<size_t>(bells_), '\a');
   return out;
