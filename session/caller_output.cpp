@@ -13,8 +13,13 @@ namespace grhunt {
 namespace {
 
 constexpr std::string_view kReset = "\x1b[0m";
-// A lean interval that grows past this goes out exact, so that nothing piles up unsent.
+// A lean interval's exact bytes are kept up to this much, to send them where they are shorter
+// or where the changes cannot say what they do (a picture, a scroll). Past it the changes are
+// surely shorter: a caller typing ahead gets the screen as it stands at the next wait, not
+// every screen in between.
 constexpr size_t kMaxLeanPending = 64 * 1024;
+// Bells in one interval ring at most this often.
+constexpr int kMaxLeanBells = 3;
 
 // PC colour order to ANSI colour order and back (the same swap both ways).
 constexpr char kPcToAnsi[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
@@ -161,7 +166,8 @@ struct CallerOutput::Encoder {
   std::string clearBytes_;
   uint8_t attrBeforeClear_ = 0x07, attrAfterClear_ = 0x07;
   int bells_ = 0;
-  bool fallback_ = false;  // this interval goes out exact
+  bool fallback_ = false;      // this interval goes out exact
+  bool longInterval_ = false;  // its exact bytes passed kMaxLeanPending and are not kept
   uint64_t scrollsAtStart_ = 0;
 };
 
@@ -220,7 +226,7 @@ void CallerOutput::Encoder::Clear(Pen pen) {
     if (caller_.AnsiEnabled && Lean() && !fallback_) {
       // Everything before the clear is gone: the clear goes out first, in the colour the exact
       // stream had for it, and the changes after it.
-      pending_ += t;
+      if (!longInterval_) pending_ += t;
       cleared_ = true;
       clearBytes_ = t;
       attrBeforeClear_ = model_.Attr();
@@ -267,7 +273,11 @@ void CallerOutput::Encoder::Picture(std::string_view bytes) {
   if (caller_.LocalDisplay) console_.Write(bytes);
   if (caller_.LocalMode) return;
   // A picture may move and scroll as it likes: its interval goes out as it is.
-  if (Lean()) StartLeanFallback();
+  if (Lean()) {
+    // Without the interval's exact bytes, what it changed goes out first.
+    if (longInterval_) Flush();
+    StartLeanFallback();
+  }
   ToCaller(bytes);
 }
 
@@ -288,10 +298,15 @@ void CallerOutput::Encoder::ToCaller(std::string_view bytes) {
     interpreter_.Write(screen);
   }
   if (Lean() && !fallback_) {
+    bells_ = std::min(bells_ + static_cast<int>(bells), kMaxLeanBells);
+    if (longInterval_) return;  // a scroll too: the changes repaint the rows it moved
     pending_ += bytes;
-    bells_ += static_cast<int>(bells);
-    if (model_.Scrolls() != scrollsAtStart_ || pending_.size() > kMaxLeanPending)
+    if (model_.Scrolls() != scrollsAtStart_) {
       StartLeanFallback();
+    } else if (pending_.size() > kMaxLeanPending) {
+      longInterval_ = true;
+      std::string().swap(pending_);
+    }
     return;
   }
   Emit(bytes);
@@ -344,14 +359,14 @@ void CallerOutput::Encoder::Flush() {
   if (fallback_) {
     fallback_ = false;
     SyncedTerminal();
-  } else if (!pending_.empty()) {
+  } else if (!pending_.empty() || longInterval_) {
     TermCursor t{termAttr_, termRow_, termCol_, termKnown_, termWrapRow_};
     std::string changes = LeanChanges(t);
     // The caller's cursor block waits where the exact stream leaves it.
     changes += CursorAsExact(t);
-    std::string exact = Owed() + pending_;
+    std::string exact = longInterval_ ? std::string() : Owed() + pending_;
     // A lean string is never longer than the exact one.
-    if (changes.size() < exact.size()) {
+    if (longInterval_ || changes.size() < exact.size()) {
       Emit(changes);
       // The terminal's colour stays as the changes left it, until exact bytes need the exact
       // stream's.
@@ -369,6 +384,7 @@ void CallerOutput::Encoder::Flush() {
     return;
   }
   pending_.clear();
+  longInterval_ = false;
   cleared_ = false;
   bells_ = 0;
   shown_ = model_;

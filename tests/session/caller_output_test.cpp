@@ -137,6 +137,28 @@ TEST(CallerScreen, TheLeanStreamLeavesEveryScreenAsTheExactOneOnEitherKindOfTerm
   }
 }
 
+// A caller who typed far ahead at the menu: the exact stream answers every key as it always
+// did; the lean one sends the screen as it stands when the door next waits, the same screen.
+TEST(CallerScreen, TypeaheadGetsTheScreenAsItStandsAtTheNextWait) {
+  const std::string flood(100 * 1000, 'x');
+  struct Flooded {
+    size_t bytes;
+    ScreenModel screen;
+  };
+  auto run = [&](OutputMode output) {
+    Call call(Kind::Cp437, Charset::Cp437, output);
+    call.line.On("to enter the maze", " ");
+    call.line.On("uit now", flood + "q");
+    EXPECT_EQ(call.Run(), 0);
+    EXPECT_EQ(call.line.StepsLeft(), 0u);
+    return Flooded{call.line.Sent().size(), call.line.terminal.Screen()};
+  };
+  const Flooded exact = run(OutputMode::Exact), lean = run(OutputMode::Lean);
+  EXPECT_GT(exact.bytes, flood.size() * 10);
+  EXPECT_LT(lean.bytes, 20 * 1000u);
+  EXPECT_EQ(ScreenDifferences(exact.screen, lean.screen), "");
+}
+
 // ---- The lean stream around what it cannot diff: pictures, scrolling, clears, bells
 
 TEST(LeanStream, ExactStretchesStartFromTheExactStreamsCursorAndColour) {
