@@ -151,10 +151,7 @@ class Server final : public ConsoleServer {
   }
 
   uint16_t ReadKey() override {
-    // Asked in every pass of the door's input loop, which a caller's typeahead keeps from
-    // waiting: the sockets are looked at every few passes. A door about to wait asks KeyReady,
-    // which always looks, so a console's key is never left for a wait.
-    if (keys_.empty() && ++passesUnserviced_ >= kPassesPerService) Service();
+    if (keys_.empty()) Service();
     if (keys_.empty()) return 0;
     auto [code, from] = keys_.front();
     keys_.pop_front();
@@ -231,7 +228,6 @@ class Server final : public ConsoleServer {
   const Console* Find(uint64_t id) const { return const_cast<Server*>(this)->Find(id); }
 
   void Service() {
-    passesUnserviced_ = 0;
     epoll_event events[16];
     int n = epoll_wait(epoll_, events, 16, 0);
     for (int i = 0; i < n; ++i) {
@@ -405,8 +401,6 @@ class Server final : public ConsoleServer {
   uint64_t nextId_ = 1;  // 0 is the listening socket
   std::deque<std::pair<uint16_t, uint64_t>> keys_;
   uint64_t lastKeyFrom_ = 0;
-  static constexpr int kPassesPerService = 16;
-  int passesUnserviced_ = kPassesPerService;
   uint64_t shellRunner_ = 0;
   bool shellDone_ = false;
 
