@@ -2,6 +2,7 @@
 // of the caller's screen, and encoded into the caller's bytes.
 #include <algorithm>
 #include <charconv>
+#include <cstdlib>
 #include <string>
 
 #include "session/caller_record.h"
@@ -75,6 +76,29 @@ std::string Move(bool known, int row, int col, int toRow, int toCol) {
   consider(Vertical(row, toRow) + Horizontal(col, toCol));
   consider("\r" + Vertical(row, toRow) + Horizontal(1, toCol));
   if (toRow == row + 1) consider("\r\n" + Horizontal(1, toCol));
+  return best;
+}
+
+// The length of Move's answer, worked out without building it: the order of the changes asks
+// it for several places at every step.
+size_t Digits(int n) {
+  return n < 10 ? 1 : n < 100 ? 2 : 3;
+}
+size_t CsiLength(int n) {
+  return 3 + (n == 1 ? 0 : Digits(n));
+}
+size_t HorizontalLength(int from, int to) {
+  if (to == from) return 0;
+  if (to > from) return CsiLength(to - from);
+  return from - to <= 3 ? static_cast<size_t>(from - to) : CsiLength(from - to);
+}
+size_t MoveLength(bool known, int row, int col, int toRow, int toCol) {
+  size_t best = 3 + Digits(toRow) + (toCol > 1 ? 1 + Digits(toCol) : 0);
+  if (!known) return best;
+  const size_t vertical = toRow == row ? 0 : CsiLength(std::abs(toRow - row));
+  best = std::min(best, vertical + HorizontalLength(col, toCol));
+  best = std::min(best, 1 + vertical + HorizontalLength(1, toCol));
+  if (toRow == row + 1) best = std::min(best, 2 + HorizontalLength(1, toCol));
   return best;
 }
 
@@ -536,7 +560,7 @@ std::string CallerOutput::Encoder::LeanChanges(TermCursor& t) {
   }
   auto startCost = [&](const Run& run) {
     const auto [r, c] = changed[run.first];
-    size_t n = known && row == r && col == c ? 0 : Move(known, row, col, r, c).size();
+    size_t n = known && row == r && col == c ? 0 : MoveLength(known, row, col, r, c);
     const Cell& want = model_.At(r, c);
     if (!fits(want)) n += Recolour(attr, want.attr).size();
     return n;
