@@ -52,9 +52,11 @@ constexpr const char* kUsage =
     "                  macOS Terminal, phone clients reached over ssh or socat) or\n"
     "                  auto (the default: asked with the ANSI probe; a terminal\n"
     "                  that does not answer stays cp437).\n"
-    "  --output=MODE   exact (the default: every byte as the door always sent it)\n"
-    "                  or lean (only what changes on the caller's screen before\n"
-    "                  each key wait; for callers on slow modem lines).\n"
+    "  --output=MODE   exact (every byte as the door always sent it), lean (only\n"
+    "                  what changes on the caller's screen before each key wait;\n"
+    "                  for callers on slow modem lines) or auto (the default: lean\n"
+    "                  when the drop file's connect speed is below 38400 bps and\n"
+    "                  the call is not local, else exact). --check says which.\n"
     "  --attach=NODE   the sysop's console for a running node (every node offers\n"
     "                  it, with or without a terminal of its own): run in the\n"
     "                  door directory as the user the BBS runs doors as (or\n"
@@ -147,7 +149,10 @@ struct Parsed {
   bool help = false;
   std::optional<int> attach;  // -1: list the nodes
   std::string error;
-  Parsed() { options.charset = grhunt::Charset::Auto; }
+  Parsed() {
+    options.charset = grhunt::Charset::Auto;
+    options.output = grhunt::OutputMode::Auto;
+  }
 };
 
 Parsed ParseArguments(int argc, char** argv) {
@@ -189,12 +194,14 @@ Parsed ParseArguments(int argc, char** argv) {
       else
         p.error = "--charset takes auto, cp437 or utf8";
     } else if (auto v = value("--output")) {
-      if (*v == "exact")
+      if (*v == "auto")
+        p.options.output = grhunt::OutputMode::Auto;
+      else if (*v == "exact")
         p.options.output = grhunt::OutputMode::Exact;
       else if (*v == "lean")
         p.options.output = grhunt::OutputMode::Lean;
       else
-        p.error = "--output takes exact or lean";
+        p.error = "--output takes auto, exact or lean";
     } else if (auto v = value("--drive")) {
       if (v->size() < 3 || (*v)[1] != ':' || !std::isalpha(static_cast<unsigned char>((*v)[0])))
         p.error = "--drive takes X:DIRECTORY, such as --drive=C:/srv/bbs";

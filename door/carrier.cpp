@@ -35,9 +35,12 @@ namespace {
 
 // Asked with --charset=auto in the same round trip as the ANSI probe: one UTF-8 character
 // between two cursor-position requests. A UTF-8 terminal moves one column; a CP437 one shows two
-// glyphs (and a BBS that turns the door's CP437 into UTF-8 shows them too). The saved cursor
-// and the erase leave nothing on the screen.
-constexpr std::string_view kCharsetProbe = "\x1b[s\x1b[6n\xC3\xA9\x1b[6n\x1b[u\x1b[K";
+// glyphs (and a BBS that turns the door's CP437 into UTF-8 shows them too). Two columns right and
+// two back, which a terminal stops at its margin, start it at column 78 at the latest, so that
+// it has room wherever the BBS left the cursor (in column 80 both reports would read 80). The
+// saved cursor and an erase from the probe's start leave nothing of it on the screen.
+constexpr std::string_view kCharsetProbe =
+    "\x1b[s\x1b[2C\x1b[2D\x1b[6n\xC3\xA9\x1b[6n\x1b[u\x1b[2C\x1b[2D\x1b[K\x1b[u";
 // After the first report, how long the second may take.
 constexpr int64_t kSecondReportMs = 500;
 

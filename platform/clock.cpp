@@ -22,11 +22,17 @@ class RealClock final : public Clock {
   }
 
   LocalTime Local() override {
+    // Asked several times in every pass of a wait loop; the time zone's rules are applied once
+    // a second, which is all the answer can change by.
     time_t now = time(nullptr);
-    tm t{};
-    localtime_r(&now, &t);
-    return LocalTime{t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour,
-                     t.tm_min,         t.tm_sec,     t.tm_wday};
+    if (now != localAt_) {
+      tm t{};
+      localtime_r(&now, &t);
+      local_ = LocalTime{t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour,
+                         t.tm_min,         t.tm_sec,     t.tm_wday};
+      localAt_ = now;
+    }
+    return local_;
   }
 
   void WaitUntil(int64_t deadlineMs, std::initializer_list<WaitSource*> sources) override {
@@ -51,6 +57,10 @@ class RealClock final : public Clock {
     if (fds.empty() && timeout < 0) return;  // nothing could ever wake us
     poll(fds.data(), fds.size(), timeout);
   }
+
+ private:
+  time_t localAt_ = -1;
+  LocalTime local_{};
 };
 
 }  // namespace

@@ -91,6 +91,11 @@ void ScreenModel::ClearScreen() {
   Locate(1, 1);
 }
 
+void ScreenModel::EraseScreen() {
+  for (auto& row : cells_) row.fill(Cell{' ', attr_});
+  ++version_;
+}
+
 void ScreenModel::ClearToEol() {
   for (int c = col_; c <= kScreenCols; ++c) cells_[row_ - 1][c - 1] = Cell{' ', attr_};
   ++version_;
@@ -187,6 +192,7 @@ struct Sequence {
   const std::vector<int>& params;
   int& savedRow;
   int& savedCol;
+  Dialect dialect;
   int Param(size_t i, int def) const {
     return i < params.size() && params[i] >= 0 ? params[i] : def;
   }
@@ -217,7 +223,11 @@ void Restore(Sequence& q) {
   q.m.Locate(q.savedRow, q.savedCol);
 }
 void EraseDisplay(Sequence& q) {
-  if (q.Param(0, 0) == 2) q.m.ClearScreen();
+  if (q.Param(0, 0) != 2) return;
+  if (q.dialect == Dialect::Vt)
+    q.m.EraseScreen();
+  else
+    q.m.ClearScreen();
 }
 void EraseLine(Sequence& q) {
   if (q.Param(0, 0) == 0) q.m.ClearToEol();
@@ -227,7 +237,7 @@ void Rendition(Sequence& q) {
   for (int p : q.params) {
     p = std::max(p, 0);
     if (p == 0)
-      attr = 0x07;
+      attr = q.dialect == Dialect::Vt ? kVtResetAttr : 0x07;
     else if (p == 1)
       attr |= 0x08;
     else if (p == 5)
@@ -312,7 +322,7 @@ void AnsiInterpreter::Write(std::string_view bytes) {
 // Kept out of the byte loop, so that a byte inside a sequence costs little.
 [[gnu::noinline]] void AnsiInterpreter::Dispatch(uint8_t final) {
   if (auto run = kByFinal[final]) {
-    Sequence q{model_, params_, savedRow_, savedCol_};
+    Sequence q{model_, params_, savedRow_, savedCol_, dialect_};
     run(q);
   }
 }

@@ -54,6 +54,7 @@ class ScreenModel {
   void Backspace();             // one column left, not past column 1
   void ClearWindow();           // window rows in the current attribute, cursor to its top left
   void ClearScreen();           // all rows in the current attribute, cursor to the window's top
+  void EraseScreen();           // all rows in the current attribute, cursor where it is
   void ClearToEol();
   void ScrollUp();
 
@@ -76,16 +77,25 @@ class ScreenModel {
   uint64_t scrolls_ = 0;
 };
 
+// How a terminal reads the sequences the two kinds of terminal read differently: ANSI-BBS ones
+// (ANSI.SYS, SyncTERM, the local console) home the cursor on ESC[2J and reset ESC[0m to light
+// grey on black; VT-style ones (xterm, PuTTY, tmux) leave the cursor where it was and reset to
+// colours of their own (here xterm's, black on white).
+enum class Dialect : uint8_t { AnsiBbs, Vt };
+inline constexpr uint8_t kVtResetAttr = 0x70;
+
 // Turns the door's ANSI-BBS byte stream into changes of the model. Every byte that is not a
 // control it interprets is a glyph.
 class AnsiInterpreter {
  public:
-  explicit AnsiInterpreter(ScreenModel& model) : model_(model) {}
+  explicit AnsiInterpreter(ScreenModel& model, Dialect dialect = Dialect::AnsiBbs)
+      : model_(model), dialect_(dialect) {}
   void Write(std::string_view bytes);
 
  private:
   void Dispatch(uint8_t final);
   ScreenModel& model_;
+  Dialect dialect_;
   enum class State { Ground, Escape, Csi } state_ = State::Ground;
   std::vector<int> params_;
   int savedRow_ = 1, savedCol_ = 1;

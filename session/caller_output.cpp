@@ -1,6 +1,8 @@
 // The caller's screen: what the door shows goes in here once, is shown locally, kept in a model
 // of the caller's screen, and encoded into the caller's bytes.
 #include <algorithm>
+#include <charconv>
+#include <cstdlib>
 #include <string>
 
 #include "session/caller_record.h"
@@ -12,8 +14,13 @@ namespace grhunt {
 namespace {
 
 constexpr std::string_view kReset = "\x1b[0m";
-// A lean interval that grows past this goes out exact, so that nothing piles up unsent.
+// A lean interval's exact bytes are kept up to this much, to send them where they are shorter
+// or where the changes cannot say what they do (a picture, a scroll). Past it the changes are
+// surely shorter: a caller typing ahead gets the screen as it stands at the next wait, not
+// every screen in between.
 constexpr size_t kMaxLeanPending = 64 * 1024;
+// Bells in one interval ring at most this often.
+constexpr int kMaxLeanBells = 3;
 
 // PC colour order to ANSI colour order and back (the same swap both ways).
 constexpr char kPcToAnsi[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
@@ -79,17 +86,42 @@ std::string Move(bool known, Place from, Place to) {
   return best;
 }
 
+// The length of Move's answer, worked out without building it: the order of the changes asks
+// it for several places at every step.
+size_t Digits(int n) {
+  return n < 10 ? 1 : n < 100 ? 2 : 3;
+}
+size_t CsiLength(int n) {
+  return 3 + (n == 1 ? 0 : Digits(n));
+}
+size_t HorizontalLength(int from, int to) {
+  if (to == from) return 0;
+  if (to > from) return CsiLength(to - from);
+  return from - to <= 3 ? static_cast<size_t>(from - to) : CsiLength(from - to);
+}
+size_t MoveLength(bool known, Place from, Place to) {
+  const auto [row, col] = from;
+  const auto [toRow, toCol] = to;
+  size_t best = 3 + Digits(toRow) + (toCol > 1 ? 1 + Digits(toCol) : 0);
+  if (!known) return best;
+  const size_t vertical = toRow == row ? 0 : CsiLength(std::abs(toRow - row));
+  best = std::min(best, vertical + HorizontalLength(col, toCol));
+  best = std::min(best, 1 + vertical + HorizontalLength(1, toCol));
+  if (toRow == row + 1) best = std::min(best, 2 + HorizontalLength(1, toCol));
+  return best;
+}
+
 // From the terminal's attribute to the cell's (from is -1 while the terminal's colour is not
-// known). Bright and blink go off only with a reset.
+// known). Bright and blink go off only with a reset. A reset names both colours: a VT-style
+// terminal resets to its own defaults, which need not be light grey on black.
 std::string Recolour(int from, uint8_t to) {
   if (from == to) return {};
   const char fore = kPcToAnsi[to & 7], back = kPcToAnsi[(to >> 4) & 7];
   std::string reset = "\x1b[0";
   if (to & 0x08) reset += ";1";
   if (to & 0x80) reset += ";5";
-  if ((to & 7) != 7) (reset += ";3") += fore;
-  if ((to & 0x70) != 0) (reset += ";4") += back;
-  reset += 'm';
+  ((reset += ";3") += fore) += ";4";
+  (reset += back) += 'm';
   if (from < 0 || (from & ~to & 0x88) != 0) return reset;
   std::string change = "\x1b[";
   auto add = [&](char a, char b) {
@@ -127,13 +159,13 @@ struct CallerOutput::Encoder {
   void ToCaller(std::string_view bytes);
   void Emit(std::string_view bytes);
   void StartLeanFallback();
-  // The caller's terminal as the lean stream sees it: colour (-1 when not known), cursor, and
-  // whether the cursor is known.
-  struct Terminal {
+  struct TermCursor {
     int attr, row, col;
     bool known;
+    int wrapRow;
   };
-  std::string LeanChanges(Terminal& term);
+  std::string LeanChanges(TermCursor& t);
+  std::string CursorAsExact(TermCursor& t) const;
   std::string Owed() const;
   void SyncedTerminal();
 
@@ -151,6 +183,9 @@ struct CallerOutput::Encoder {
   ScreenModel shown_;
   int termRow_ = 1, termCol_ = 1;
   bool termKnown_ = false;
+  // The row whose column 80 was the terminal's last glyph (0: none): the cursor waits to wrap
+  // there as it does in the exact stream after the same glyph.
+  int termWrapRow_ = 0;
   int termAttr_ = -1;  // -1: not known
   // Where the exact stream left the cursor and colour when this interval began; owed_ while the
   // terminal's differ.
@@ -164,7 +199,8 @@ struct CallerOutput::Encoder {
   std::string clearBytes_;
   uint8_t attrBeforeClear_ = 0x07, attrAfterClear_ = 0x07;
   int bells_ = 0;
-  bool fallback_ = false;  // this interval goes out exact
+  bool fallback_ = false;      // this interval goes out exact
+  bool longInterval_ = false;  // its exact bytes passed kMaxLeanPending and are not kept
   uint64_t scrollsAtStart_ = 0;
 };
 
@@ -176,8 +212,19 @@ CallerOutput::Encoder::Encoder(const CallerRecord& caller, const RunOptions& opt
   shown_ = model_;
 }
 
+OutputMode ChosenOutput(const RunOptions& options, const CallerRecord& caller) {
+  if (options.output != OutputMode::Auto) return options.output;
+  if (caller.LocalMode) return OutputMode::Exact;
+  // Drop files give the speed as a number, sometimes with words after it ("9600 ARQ").
+  int32_t bps = 0;
+  const std::string& speed = caller.ConnectSpeed;
+  const char* begin = speed.data() + std::min(speed.find_first_not_of(' '), speed.size());
+  std::from_chars(begin, speed.data() + speed.size(), bps);
+  return bps > 0 && bps < kLeanBelowBps ? OutputMode::Lean : OutputMode::Exact;
+}
+
 bool CallerOutput::Encoder::Lean() const {
-  return options_.output == OutputMode::Lean && caller_.AnsiEnabled;
+  return caller_.AnsiEnabled && ChosenOutput(options_, caller_) == OutputMode::Lean;
 }
 
 void CallerOutput::Encoder::Text(int row, int col, const std::vector<Piece>& coloured,
@@ -212,7 +259,7 @@ void CallerOutput::Encoder::Clear(Pen pen) {
     if (caller_.AnsiEnabled && Lean() && !fallback_) {
       // Everything before the clear is gone: the clear goes out first, in the colour the exact
       // stream had for it, and the changes after it.
-      pending_ += t;
+      if (!longInterval_) pending_ += t;
       cleared_ = true;
       clearBytes_ = t;
       attrBeforeClear_ = model_.Attr();
@@ -259,7 +306,11 @@ void CallerOutput::Encoder::Picture(std::string_view bytes) {
   if (caller_.LocalDisplay) console_.Write(bytes);
   if (caller_.LocalMode) return;
   // A picture may move and scroll as it likes: its interval goes out as it is.
-  if (Lean()) StartLeanFallback();
+  if (Lean()) {
+    // Without the interval's exact bytes, what it changed goes out first.
+    if (longInterval_) Flush();
+    StartLeanFallback();
+  }
   ToCaller(bytes);
 }
 
@@ -280,10 +331,15 @@ void CallerOutput::Encoder::ToCaller(std::string_view bytes) {
     interpreter_.Write(screen);
   }
   if (Lean() && !fallback_) {
+    bells_ = std::min(bells_ + static_cast<int>(bells), kMaxLeanBells);
+    if (longInterval_) return;  // a scroll too: the changes repaint the rows it moved
     pending_ += bytes;
-    bells_ += static_cast<int>(bells);
-    if (model_.Scrolls() != scrollsAtStart_ || pending_.size() > kMaxLeanPending)
+    if (model_.Scrolls() != scrollsAtStart_) {
       StartLeanFallback();
+    } else if (pending_.size() > kMaxLeanPending) {
+      longInterval_ = true;
+      std::string().swap(pending_);
+    }
     return;
   }
   Emit(bytes);
@@ -336,19 +392,22 @@ void CallerOutput::Encoder::Flush() {
   if (fallback_) {
     fallback_ = false;
     SyncedTerminal();
-  } else if (!pending_.empty()) {
-    Terminal term{termAttr_, termRow_, termCol_, termKnown_};
-    std::string changes = LeanChanges(term);
-    std::string exact = Owed() + pending_;
+  } else if (!pending_.empty() || longInterval_) {
+    TermCursor t{termAttr_, termRow_, termCol_, termKnown_, termWrapRow_};
+    std::string changes = LeanChanges(t);
+    // The caller's cursor block waits where the exact stream leaves it.
+    changes += CursorAsExact(t);
+    std::string exact = longInterval_ ? std::string() : Owed() + pending_;
     // A lean string is never longer than the exact one.
-    if (changes.size() < exact.size()) {
+    if (longInterval_ || changes.size() < exact.size()) {
       Emit(changes);
-      // The terminal's colour and cursor stay where the changes left them, until exact bytes
-      // need the exact stream's.
-      termAttr_ = term.attr;
-      termRow_ = term.row;
-      termCol_ = term.col;
-      termKnown_ = term.known;
+      // The terminal's colour stays as the changes left it, until exact bytes need the exact
+      // stream's.
+      termAttr_ = t.attr;
+      termRow_ = t.row;
+      termCol_ = t.col;
+      termKnown_ = t.known;
+      termWrapRow_ = t.wrapRow;
       owed_ = true;
     } else {
       Emit(exact);
@@ -358,6 +417,7 @@ void CallerOutput::Encoder::Flush() {
     return;
   }
   pending_.clear();
+  longInterval_ = false;
   cleared_ = false;
   bells_ = 0;
   shown_ = model_;
@@ -373,31 +433,66 @@ void CallerOutput::Encoder::SyncedTerminal() {
   termRow_ = model_.Row();
   termCol_ = model_.Col();
   termKnown_ = !model_.PendingWrap();
+  termWrapRow_ = model_.PendingWrap() ? model_.Row() : 0;
   owed_ = false;
 }
 
-// The lean stream leaves the terminal's colour and cursor as its last cell needed them; exact
-// bytes expect the ones the exact stream left.
+// To the exact stream's cursor. Where it waits to wrap after column 80, the glyph there is
+// written again from column 79, so that the next glyph wraps as it would after exact bytes.
+std::string CallerOutput::Encoder::CursorAsExact(TermCursor& t) const {
+  const int row = model_.Row(), col = model_.Col();
+  if (model_.PendingWrap()) {
+    if (t.wrapRow == row) return {};
+    const Cell& last = model_.At(row, kScreenCols);
+    std::string out = Move(t.known, {t.row, t.col}, {row, kScreenCols - 1});
+    if (last == kUnwritten) {
+      // Nothing of ours to write again there: a move leaves the cursor in the same column.
+      out = Move(t.known, {t.row, t.col}, {row, kScreenCols});
+      t.row = row;
+      t.col = kScreenCols;
+      t.known = true;
+      t.wrapRow = 0;
+      return out;
+    }
+    out += Recolour(t.attr, last.attr);
+    out += static_cast<char>(last.ch);
+    t.attr = last.attr;
+    t.known = false;
+    t.wrapRow = row;
+    return out;
+  }
+  if (t.known && t.row == row && t.col == col) return {};
+  std::string out = Move(t.known, {t.row, t.col}, {row, col});
+  t.row = row;
+  t.col = col;
+  t.known = true;
+  t.wrapRow = 0;
+  return out;
+}
+
+// The lean stream leaves the terminal's colour as its last cell needed it and its cursor where
+// the exact stream's is; exact bytes expect the exact stream's colour too.
 std::string CallerOutput::Encoder::Owed() const {
   if (!owed_) return {};
   std::string out;
-  if (startWrap_ || !termKnown_ || termRow_ != startRow_ || termCol_ != startCol_)
+  const bool sameWrap = startWrap_ ? termWrapRow_ == startRow_ : termWrapRow_ == 0;
+  if (!sameWrap || (!startWrap_ && (!termKnown_ || termRow_ != startRow_ || termCol_ != startCol_)))
     out = Move(termKnown_, {termRow_, termCol_}, {startRow_, startCol_});
   return out + Recolour(termAttr_, startAttr_);
 }
 
-std::string CallerOutput::Encoder::LeanChanges(Terminal& term) {
-  int &attr = term.attr, &row = term.row, &col = term.col;
-  bool& known = term.known;
+std::string CallerOutput::Encoder::LeanChanges(TermCursor& t) {
   std::string out;
-  row = termRow_;
-  col = termCol_;
-  known = termKnown_;
+  int& attr = t.attr;
+  int& row = t.row;
+  int& col = t.col;
+  bool& known = t.known;
   if (cleared_) {
+    // A VT-style terminal leaves the cursor where it was; an ANSI-BBS one homes it.
     out = Recolour(attr, attrBeforeClear_) + clearBytes_;
     attr = attrAfterClear_;
-    row = col = 1;
-    known = true;
+    known = false;
+    t.wrapRow = 0;
   }
   auto fits = [&](const Cell& cell) {
     return attr >= 0 && LooksSame(cell, Cell{cell.ch, static_cast<uint8_t>(attr)});
@@ -408,7 +503,8 @@ std::string CallerOutput::Encoder::LeanChanges(Terminal& term) {
       const Cell& want = model_.At(r, c);
       if (!LooksSame(want, shown_.At(r, c)) && want != kUnwritten) changed.emplace_back(r, c);
     }
-  for (size_t i = 0; i < changed.size(); ++i) {
+  // One cell at the terminal's cursor, moving there first; last ends the run it belongs to.
+  auto write = [&](size_t i, size_t last) {
     const auto [r, c] = changed[i];
     const Cell& want = model_.At(r, c);
     if (!known || row != r || col != c) {
@@ -429,9 +525,9 @@ std::string CallerOutput::Encoder::LeanChanges(Terminal& term) {
       uint8_t to = want.attr;
       if (want.ch == ' ' && attr >= 0) {
         // A blank needs only its background: take the foreground that costs least, counting
-        // the change the next glyph will need.
+        // the change the run's next glyph will need.
         int next = -1;
-        for (size_t j = i + 1; j < changed.size() && next < 0; ++j) {
+        for (size_t j = i + 1; j <= last && next < 0; ++j) {
           const Cell& later = model_.At(changed[j].first, changed[j].second);
           if (later.ch != ' ') next = later.attr;
         }
@@ -454,6 +550,46 @@ std::string CallerOutput::Encoder::LeanChanges(Terminal& term) {
     row = r;
     col = c + 1;
     known = c < kScreenCols;
+    t.wrapRow = known ? 0 : r;
+  };
+
+  // Runs of changed cells side by side, taken row by row, except that of the next few the one
+  // that is cheapest to start goes first: the rows of figures in one colour (the robots' heads,
+  // bodies, feet) then go out together instead of changing colour on every row.
+  struct Run {
+    size_t first, last;  // in changed
+  };
+  std::vector<Run> runs;
+  for (size_t i = 0; i < changed.size(); ++i) {
+    if (!runs.empty() && changed[i].first == changed[runs.back().last].first &&
+        changed[i].second == changed[runs.back().last].second + 1)
+      runs.back().last = i;
+    else
+      runs.push_back({i, i});
+  }
+  auto startCost = [&](const Run& run) {
+    const auto [r, c] = changed[run.first];
+    size_t n = known && row == r && col == c ? 0 : MoveLength(known, {row, col}, {r, c});
+    const Cell& want = model_.At(r, c);
+    if (!fits(want)) n += Recolour(attr, want.attr).size();
+    return n;
+  };
+  constexpr size_t kChoices = 4;
+  std::vector<bool> done(runs.size());
+  size_t first = 0;
+  for (size_t n = 0; n < runs.size(); ++n) {
+    while (done[first]) ++first;
+    size_t best = first, bestCost = startCost(runs[first]);
+    for (size_t j = first + 1, seen = 1; j < runs.size() && seen < kChoices; ++j) {
+      if (done[j]) continue;
+      ++seen;
+      if (const size_t cost = startCost(runs[j]); cost < bestCost) {
+        best = j;
+        bestCost = cost;
+      }
+    }
+    done[best] = true;
+    for (size_t i = runs[best].first; i <= runs[best].last; ++i) write(i, runs[best].last);
   }
   out.append(static_cast<size_t>(bells_), '\a');
   return out;

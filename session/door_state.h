@@ -82,7 +82,10 @@ struct DisplayState {
 // tools) speaks CP437 as the door always did; grhunt's own default is Auto.
 enum class Charset { Auto, Cp437, Utf8 };
 // Exact: every byte as the door's routines make it. Lean: at each wait, only what changed.
-enum class OutputMode { Exact, Lean };
+// Auto: lean on a slow line (the caller's connect speed below kLeanBelowBps), else exact. A
+// session built without the command line is exact; grhunt's own default is Auto.
+enum class OutputMode { Exact, Lean, Auto };
+inline constexpr int32_t kLeanBelowBps = 38400;
 
 // Platform choices from the "--" options.
 struct RunOptions {

@@ -20,6 +20,7 @@ namespace grhunt {
 // drawing routines.
 struct CallerRecord;
 struct RunOptions;
+enum class OutputMode;
 
 // An ANSI colour setting, ESC "[" weight ";3" fore ";4" back "m": weight '0', '1' (bright) or
 // '5' (blink), fore and back the ANSI colour digits.
@@ -34,6 +35,10 @@ struct Piece {
   Pen pen;
   std::string text;
 };
+
+// What the caller's line gets: Exact or Lean, Auto decided from the record (a call that is not
+// local, at a connect speed below kLeanBelowBps, is lean). An unknown speed counts as fast.
+OutputMode ChosenOutput(const RunOptions& options, const CallerRecord& caller);
 
 // The one way to the caller's screen. Text at a position in colour, clears, line ends and
 // controls go in once; the sink keeps the model of the caller's screen, shows the same on the

@@ -120,6 +120,10 @@ bool BufferedLine::PortCarrierLost() {
   if (!open_) return false;
   Tick();
   if (CarrierGone()) return true;
+  // While typed-ahead bytes wait here the line was there a moment ago, and a line gone since
+  // shows when they are used up (end of file or an error on the next read): no system call for
+  // every key of a flood.
+  if (inPos_ < in_.size()) return false;
   // Ask the descriptor without reading from it: a closed pty master or a peer that went away.
   pollfd p{inFd_, POLLRDHUP, 0};
   if (poll(&p, 1, 0) == 1 && (p.revents & (POLLHUP | POLLRDHUP | POLLERR | POLLNVAL))) {

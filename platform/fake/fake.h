@@ -104,11 +104,13 @@ class FakeKeys : public KeySource {
 
 // The caller's terminal: reads what the door sends as a CP437 ANSI-BBS terminal, as a UTF-8
 // terminal (PuTTY, xterm) or as a UTF-8 terminal behind a BBS that converts the door's CP437 to
-// UTF-8 itself; keeps its screen and answers cursor-position requests from it.
+// UTF-8 itself; keeps its screen and answers cursor-position requests from it. Either kind reads
+// the sequences as an ANSI-BBS terminal does or as a VT-style one (a clear leaves the cursor).
 class CallerTerminal {
  public:
   enum class Kind { Cp437, Utf8, Utf8BehindConvertingBbs };
-  explicit CallerTerminal(Kind kind) : kind_(kind) {}
+  explicit CallerTerminal(Kind kind, Dialect dialect = Dialect::AnsiBbs)
+      : kind_(kind), interpreter_(screen_, dialect) {}
 
   // Bytes from the door; returns the answers to the cursor-position requests among them.
   std::string Receive(std::string_view bytes);
@@ -122,7 +124,7 @@ class CallerTerminal {
 
   Kind kind_;
   ScreenModel screen_;
-  AnsiInterpreter interpreter_{screen_};
+  AnsiInterpreter interpreter_;
   std::string request_;  // the part of ESC [ 6 n seen so far
   char32_t partial_ = 0;
   int more_ = 0;

@@ -4,6 +4,7 @@
 
 #include "dropfile_fixture.h"
 #include "session/caller_record.h"
+#include "session/door_state.h"
 
 namespace grhunt {
 namespace {
@@ -32,6 +33,37 @@ class CheckReportTest : public DropFileTest {
       EXPECT_NE(report.find("\n" + l + "\n"), std::string::npos) << l << "\n" << report;
   }
 };
+
+// --output=auto: lean on a slow line that is not local, exact otherwise; the options force it.
+TEST_F(CheckReportTest, OutputAutoIsLeanOnASlowLineOnly) {
+  const struct {
+    const char* port;
+    const char* speed;
+    OutputMode option;
+    const char* output;
+  } cases[] = {
+      {"COM1:", "9600", OutputMode::Auto, "lean (auto: connect speed 9600, below 38400)"},
+      {"COM1:", "2400 ARQ", OutputMode::Auto, "lean (auto: connect speed 2400 ARQ, below 38400)"},
+      {"COM1:", "38400", OutputMode::Auto, "exact (auto: connect speed 38400, not below 38400)"},
+      {"COM1:", "115200", OutputMode::Auto, "exact (auto: connect speed 115200, not below 38400)"},
+      {"COM1:", "0", OutputMode::Auto, "exact (auto: connect speed 0, not below 38400)"},
+      {"COM0:", "9600", OutputMode::Auto, "exact (auto: a local call)"},
+      {"COM1:", "115200", OutputMode::Lean, "lean (--output=lean)"},
+      {"COM1:", "9600", OutputMode::Exact, "exact (--output=exact)"},
+  };
+  for (const auto& c : cases) {
+    // The sample with its first two lines (the port and the connect speed) replaced.
+    std::string file = SampleFile("linux-bbs-doorsys/DOOR.SYS");
+    file.erase(0, file.find('\n', file.find('\n') + 1) + 1);
+    file = std::string(c.port) + "\r\n" + c.speed + "\r\n" + file;
+    s.options.output = c.option;
+    Read("DOOR.SYS", file);
+    EXPECT_EQ(ChosenOutput(s.options, s.caller) == OutputMode::Lean,
+              std::string_view(c.output).starts_with("lean"))
+        << c.speed;
+    ExpectReport({std::string("Output: ") + c.output});
+  }
+}
 
 TEST_F(CheckReportTest, DoorSysSample) {
   Read("DOOR.SYS", SampleFile("linux-bbs-doorsys/DOOR.SYS"));
@@ -65,6 +97,7 @@ TEST_F(CheckReportTest, DoorSysSample) {
                 "LastCallDate: 03-10-24\n"
                 "ErrorCorrected: true\n"
                 "LocalDisplay: true\n"
+                "Output: exact (--output=exact)\n"
                 "Writes: " +
                 PathOf("DOOR.SYS") + "\n");
 }

@@ -1,5 +1,6 @@
 // The caller's screen through the one output path: a UTF-8 terminal sees what a CP437 one sees,
-// the charset probe, UTF-8 keys, and the lean stream leaving the same screen as the exact one.
+// the charset probe, UTF-8 keys, and the lean stream leaving the same screen as the exact one,
+// read as an ANSI-BBS terminal reads it and as a VT-style one does (a clear leaves the cursor).
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -7,7 +8,6 @@
 #include "door/door.h"
 #include "game/game.h"
 #include "session/caller_record.h"
-#include "session/door_state.h"
 #include "tests/support/caller_terminal.h"
 #include "tests/support/game_session.h"
 
@@ -18,7 +18,8 @@ using Kind = CallerTerminal::Kind;
 
 // One call from start to end: the sample DOOR.SYS caller on a terminal of the given kind.
 struct Call {
-  Call(Kind kind, Charset charset, OutputMode output) : line(p.clock, kind) {
+  Call(Kind kind, Charset charset, OutputMode output, Dialect dialect = Dialect::AnsiBbs)
+      : line(p.clock, kind, dialect) {
     s.options.charset = charset;
     s.options.output = output;
     std::ifstream in(std::string(GRHUNT_SAMPLES_DIR) + "/linux-bbs-doorsys/DOOR.SYS",
@@ -59,25 +60,51 @@ void Tour(TerminalCaller& caller) {
   caller.On("to Continue", "\r");
 }
 
+// A long game: moves, shots and the answers to its prompts (Y plays again), about 300 key reads
+// in all, most of them game turns. After the last key the caller sits idle until the door ends
+// the run.
+void LongGame(TerminalCaller& caller) {
+  caller.On("to enter the maze", " ");
+  caller.On("uit now", "s");
+  constexpr std::string_view kKeys = "8979F8F94698F7177933F2F1YY 2186F6F48 8R9Y ";
+  for (int i = 0; i < 300; ++i) {
+    const std::string_view key = kKeys.substr((static_cast<size_t>(i) * 7) % kKeys.size(), 1);
+    // Each key once the door has shown something since the last one was read.
+    caller.On("", std::string(key));
+  }
+}
+
 struct Toured {
   std::vector<ScreenModel> screens;
   size_t bytes = 0;
 };
 
-Toured TakeTheTour(Kind kind, Charset charset, OutputMode output) {
-  Call call(kind, charset, output);
-  Tour(call.line);
+using Script = void (*)(TerminalCaller&);
+
+Toured TakeTheTour(Kind kind, Charset charset, OutputMode output,
+                   Dialect dialect = Dialect::AnsiBbs, Script script = Tour) {
+  Call call(kind, charset, output, dialect);
+  script(call.line);
   EXPECT_EQ(call.Run(), 0);
   EXPECT_EQ(call.line.StepsLeft(), 0u);
-  // What the door holds as the caller's screen is what the terminal shows.
-  EXPECT_EQ(ScreenDifferences(call.line.terminal.Screen(), call.s.output.out.CallerScreen()), "");
+  if (dialect == Dialect::AnsiBbs) {
+    // What the door holds as the caller's screen is what the terminal shows.
+    EXPECT_EQ(ScreenDifferences(call.line.terminal.Screen(), call.s.output.out.CallerScreen()), "");
+  }
   return {call.line.screensAtKeys, call.line.Sent().size()};
+}
+
+std::string Cursor(const ScreenModel& m) {
+  return std::to_string(m.Row()) + "," + std::to_string(m.Col()) +
+         (m.PendingWrap() ? " waiting to wrap" : "");
 }
 
 void ExpectSameScreens(const Toured& a, const Toured& b) {
   ASSERT_EQ(a.screens.size(), b.screens.size());
-  for (size_t i = 0; i < a.screens.size(); ++i)
+  for (size_t i = 0; i < a.screens.size(); ++i) {
     ASSERT_EQ(ScreenDifferences(a.screens[i], b.screens[i]), "") << "at key read " << i;
+    ASSERT_EQ(Cursor(a.screens[i]), Cursor(b.screens[i])) << "at key read " << i;
+  }
 }
 
 TEST(CallerScreen, AUtf8TerminalSeesEveryScreenAsTheCp437OneDoes) {
@@ -88,12 +115,49 @@ TEST(CallerScreen, AUtf8TerminalSeesEveryScreenAsTheCp437OneDoes) {
   ExpectSameScreens(cp437, TakeTheTour(Kind::Utf8, Charset::Auto, OutputMode::Exact));
 }
 
-TEST(CallerScreen, TheLeanStreamLeavesEveryScreenAsTheExactOne) {
-  const Toured exact = TakeTheTour(Kind::Cp437, Charset::Cp437, OutputMode::Exact);
-  const Toured lean = TakeTheTour(Kind::Cp437, Charset::Cp437, OutputMode::Lean);
-  ExpectSameScreens(exact, lean);
-  EXPECT_LT(lean.bytes, exact.bytes);
-  ExpectSameScreens(exact, TakeTheTour(Kind::Utf8, Charset::Utf8, OutputMode::Lean));
+// Title, menu, instructions, top ten and a long game, each key read's screen and cursor: lean
+// as exact, and on a VT-style terminal as on an ANSI-BBS one.
+TEST(CallerScreen, TheLeanStreamLeavesEveryScreenAsTheExactOneOnEitherKindOfTerminal) {
+  for (Script script : {Script{Tour}, Script{LongGame}}) {
+    const Toured exact =
+        TakeTheTour(Kind::Cp437, Charset::Cp437, OutputMode::Exact, Dialect::AnsiBbs, script);
+    if (script == Script{LongGame}) {
+      ASSERT_GT(exact.screens.size(), 250u);
+    }
+    for (Dialect dialect : {Dialect::AnsiBbs, Dialect::Vt}) {
+      SCOPED_TRACE(dialect == Dialect::Vt ? "VT-style" : "ANSI-BBS");
+      ExpectSameScreens(
+          exact, TakeTheTour(Kind::Cp437, Charset::Cp437, OutputMode::Exact, dialect, script));
+      const Toured lean =
+          TakeTheTour(Kind::Cp437, Charset::Cp437, OutputMode::Lean, dialect, script);
+      ExpectSameScreens(exact, lean);
+      EXPECT_LT(lean.bytes, exact.bytes);
+      ExpectSameScreens(exact,
+                        TakeTheTour(Kind::Utf8, Charset::Utf8, OutputMode::Lean, dialect, script));
+    }
+  }
+}
+
+// A caller who typed far ahead at the menu: the exact stream answers every key as it always
+// did; the lean one sends the screen as it stands when the door next waits, the same screen.
+TEST(CallerScreen, TypeaheadGetsTheScreenAsItStandsAtTheNextWait) {
+  const std::string flood(100 * 1000, 'x');
+  struct Flooded {
+    size_t bytes;
+    ScreenModel screen;
+  };
+  auto run = [&](OutputMode output) {
+    Call call(Kind::Cp437, Charset::Cp437, output);
+    call.line.On("to enter the maze", " ");
+    call.line.On("uit now", flood + "q");
+    EXPECT_EQ(call.Run(), 0);
+    EXPECT_EQ(call.line.StepsLeft(), 0u);
+    return Flooded{call.line.Sent().size(), call.line.terminal.Screen()};
+  };
+  const Flooded exact = run(OutputMode::Exact), lean = run(OutputMode::Lean);
+  EXPECT_GT(exact.bytes, flood.size() * 10);
+  EXPECT_LT(lean.bytes, 20 * 1000u);
+  EXPECT_EQ(ScreenDifferences(exact.screen, lean.screen), "");
 }
 
 // ---- The lean stream around what it cannot diff: pictures, scrolling, clears, bells
@@ -171,34 +235,62 @@ TEST(LeanStream, TheBellStillRings) {
 // ---- The probe
 
 struct Probe {
-  explicit Probe(Kind kind, Charset charset = Charset::Auto) : line(p.clock, kind) {
+  explicit Probe(Kind kind, Charset charset = Charset::Auto, Dialect dialect = Dialect::AnsiBbs,
+                 std::string_view left = "Loading the door...")
+      : line(p.clock, kind, dialect) {
     s.options.charset = charset;
     // What the BBS left on the caller's screen.
-    line.terminal.Receive("Loading the door...");
+    line.terminal.Receive(left);
   }
   fake::FakePlatform p;
   TerminalCaller line;
   Session s{p.clock, p.console, line};
 };
 
-TEST(CharsetProbe, ATerminalIsTakenForWhatItIsAndKeepsNoTrace) {
+// Wherever the BBS left the cursor (column 80 too, where a glyph cannot advance it), the probe
+// tells the terminals apart in one round trip and leaves the cursor, and the BBS's text before
+// the probe's room, as they were.
+TEST(CharsetProbe, ATerminalIsTakenForWhatItIsWhereverTheCursorStartsAndKeepsNoTrace) {
   const struct {
     Kind kind;
     bool utf8;
-  } cases[] = {
+  } kinds[] = {
       {Kind::Utf8, true},
       {Kind::Cp437, false},
       {Kind::Utf8BehindConvertingBbs, false},
   };
-  for (const auto& c : cases) {
-    Probe probe(c.kind);
-    DetectAnsi(probe.s);
-    EXPECT_TRUE(probe.s.caller.AnsiEnabled);
-    EXPECT_EQ(probe.s.output.out.Utf8(), c.utf8) << static_cast<int>(c.kind);
-    EXPECT_EQ(probe.line.terminal.Row(1).substr(0, 21), "Loading the door...  ");
-    EXPECT_EQ(probe.line.terminal.Screen().Col(), 20);
-    EXPECT_LT(probe.p.clock.NowMs(), 200);  // both reports in one round trip
-  }
+  const struct {
+    std::string left;
+    int kept;  // the columns of the BBS's text that stay
+  } starts[] = {
+      {"Loading the door...", 19},
+      {"", 0},
+      {std::string(78, '.'), 77},
+      {std::string(79, '.'), 77},                          // the cursor in column 80
+      {std::string(80, '.'), 77},                          // and waiting to wrap there
+      {std::string(24, '\n') + std::string(80, '.'), 77},  // on the bottom row
+  };
+  for (const auto& k : kinds)
+    for (const auto& start : starts)
+      for (Dialect dialect : {Dialect::AnsiBbs, Dialect::Vt}) {
+        Probe probe(k.kind, Charset::Auto, dialect, start.left);
+        const ScreenModel before = probe.line.terminal.Screen();
+        DetectAnsi(probe.s);
+        const ScreenModel& after = probe.line.terminal.Screen();
+        const std::string where = std::to_string(static_cast<int>(k.kind)) + " after " +
+                                  std::to_string(start.left.size()) + " bytes";
+        EXPECT_TRUE(probe.s.caller.AnsiEnabled) << where;
+        EXPECT_EQ(probe.s.output.out.Utf8(), k.utf8) << where;
+        EXPECT_EQ(after.Row(), before.Row()) << where;
+        EXPECT_EQ(after.Col(), before.Col()) << where;
+        for (int r = 1; r <= kScreenRows; ++r)
+          for (int c = 1; c <= kScreenCols; ++c) {
+            const bool kept = r != before.Row() || c <= start.kept;
+            EXPECT_EQ(after.At(r, c).ch, kept ? before.At(r, c).ch : ' ')
+                << where << " at " << r << "," << c;
+          }
+        EXPECT_LT(probe.p.clock.NowMs(), 200) << where;  // both reports in one round trip
+      }
 }
 
 TEST(CharsetProbe, ForcedCharsetsSendTodaysProbeAndASilentTerminalStaysCp437) {
@@ -242,7 +334,7 @@ TEST(Utf8Keys, AMultiByteCharacterIsOneKeyInCp437) {
                   .promptFore = 15,
                   .promptRow = 1,
                   .promptCol = 1,
-                  .echo = true});
+                  .echo = 1});
     EXPECT_EQ(s.door.InputText, "a") << c.typed;
     // Only "a" and the line end reached the caller's screen.
     EXPECT_EQ(p.line.Sent().find("\xC3"), std::string::npos);
@@ -259,7 +351,7 @@ TEST(Utf8Keys, AMultiByteCharacterIsOneKeyInCp437) {
                 .promptFore = 15,
                 .promptRow = 1,
                 .promptCol = 1,
-                .echo = true});
+                .echo = 1});
   EXPECT_EQ(s.door.InputText, "-1");
   // The character typed nothing and showed nothing: no part of it was echoed.
   EXPECT_EQ(p.line.Sent().find_first_of("\x82\xC3\xA9"), std::string::npos);

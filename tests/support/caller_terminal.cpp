@@ -21,11 +21,19 @@ void TerminalCaller::PortSendString(std::string_view bytes) {
   FakeLine::PortSendString(bytes);
   if (std::string answers = terminal.Receive(bytes); !answers.empty())
     Type(answers, clock_.NowMs() + 30);
-  if (!waiting_ && next_ < steps_.size() && ScreenShows(steps_[next_].cue)) {
-    Type(steps_[next_].keys, clock_.NowMs() + steps_[next_].delayMs);
-    waiting_ = !steps_[next_].keys.empty();
-    ++next_;
-  }
+  TypeNextIf(next_ < steps_.size() && ScreenShows(steps_[next_].cue));
+}
+
+bool TerminalCaller::PortReceiveReady() {
+  TypeNextIf(next_ < steps_.size() && steps_[next_].cue.empty());
+  return FakeLine::PortReceiveReady();
+}
+
+void TerminalCaller::TypeNextIf(bool cueMet) {
+  if (waiting_ || !cueMet) return;
+  Type(steps_[next_].keys, clock_.NowMs() + steps_[next_].delayMs);
+  waiting_ = !steps_[next_].keys.empty();
+  ++next_;
 }
 
 uint8_t TerminalCaller::PortReadByte() {

@@ -20,17 +20,20 @@ std::string ScreenDifferences(const ScreenModel& a, const ScreenModel& b);
 // from its own cursor and keeps a copy of its screen each time the door reads a key.
 class TerminalCaller : public fake::FakeLine {
  public:
-  TerminalCaller(fake::FakeClock& clock, CallerTerminal::Kind kind)
-      : FakeLine(clock), terminal(kind), clock_(clock) {}
+  TerminalCaller(fake::FakeClock& clock, CallerTerminal::Kind kind,
+                 Dialect dialect = Dialect::AnsiBbs)
+      : FakeLine(clock), terminal(kind, dialect), clock_(clock) {}
 
   // After the caller's screen shows cue (anywhere, after the previous step), keys are typed
-  // delayMs later.
+  // delayMs later. An empty cue is met as soon as the door sends or waits for a key once the
+  // previous step's keys were read (a screen that did not change sends nothing).
   void On(std::string cue, std::string keys, int64_t delayMs = 200) {
     steps_.push_back(Step{std::move(cue), std::move(keys), delayMs});
   }
   size_t StepsLeft() const { return steps_.size() - next_; }
 
   void PortSendString(std::string_view bytes) override;
+  bool PortReceiveReady() override;
   uint8_t PortReadByte() override;
 
   CallerTerminal terminal;
@@ -42,6 +45,7 @@ class TerminalCaller : public fake::FakeLine {
     int64_t delayMs;
   };
   bool ScreenShows(const std::string& text) const;
+  void TypeNextIf(bool cueMet);
   fake::FakeClock& clock_;
   std::vector<Step> steps_;
   size_t next_ = 0;

@@ -286,7 +286,10 @@ int LineEnd::CallerFd() const {
 
 DoorProcess::Setup LineEnd::DoorSetup(const std::string& binary, const std::string& config,
                                       const std::string& console) {
-  DoorProcess::Setup setup{binary, {"--console=" + console}};
+  // The callers here pace themselves by the door's answer to every key, which the exact stream
+  // always sends; lean (the default for the slower drop files) sends nothing where nothing
+  // changed, and is played in tests of its own.
+  DoorProcess::Setup setup{binary, {"--console=" + console, "--output=exact"}};
   switch (kind_) {
     case LineKind::SerialPty:
       setup.args.push_back("--port=" + pty_->path);
