@@ -270,103 +270,126 @@ int ListNodes() {
 
 enum class End { CallEnded, Detached, TerminalGone, DoorGone, NotUnderstood };
 
-}  // namespace
-
-int RunAttach(int node) {
-  if (node < 0) return ListNodes();
-  const std::string path = SocketPath(node);
-  DoorLink door;
-  std::string why;
-  link::NodeInfo info;
+// Connects to the node's door and takes its greeting; says why not on standard error.
+bool ConnectToNode(DoorLink& door, int node) {
   if (std::string loose = LooseDirectory(); !loose.empty()) {
     std::fprintf(stderr, "grhunt: %s\n", loose.c_str());
-    return 1;
+    return false;
   }
-  if (!door.Connect(path, node, why) || !door.Greeting(info, why)) {
+  std::string why;
+  link::NodeInfo info;
+  if (!door.Connect(SocketPath(node), node, why) || !door.Greeting(info, why)) {
     std::fprintf(stderr, "grhunt: %s\n", why.c_str());
-    return 1;
+    return false;
   }
-  InstallSignalHandlers();  // the sysop's terminal closing is a SIGHUP: detach
-  End end = End::DoorGone;
-  int exitStatus = 0;
-  {
-    TerminalConsoleParts term = MakeTerminalConsole();
-    if (!term.renderer || !term.keys) {
-      std::fprintf(stderr,
-                   "grhunt: --attach needs a terminal (standard input and output a terminal, "
-                   "TERM set, a UTF-8 locale available)\n");
-      return 1;
-    }
-    using What = link::DoorReader::Event::What;
-    // Everything the door sent so far; false when the console is to stop.
-    auto handle = [&] {
-      for (const auto& e : door.Take()) {
-        switch (e.what) {
-          case What::Bell:
-            term.renderer->Bell();
-            break;
-          case What::RunShell:
-            term.renderer->Draw(door.Model());
-            term.renderer->Suspend();
-            RunCommandShell();
-            term.renderer->Resume();
-            // A door that ended meanwhile has said so in frames still to be read.
-            door.Send(link::Kind::ShellDone, {});
-            break;
-          case What::Ended:
-            exitStatus = e.status;
-            end = End::CallEnded;
-            return false;
-          default:
-            break;  // the screen is in the model already; a greeting again means nothing
-        }
-      }
-      if (door.NotUnderstood()) {
-        end = End::NotUnderstood;
+  return true;
+}
+
+// One sysop console on a node's door, from the attach request to the end: the door's screen
+// drawn, the sysop's keys sent, one wait for either.
+class AttachedConsole {
+ public:
+  AttachedConsole(DoorLink& door, TerminalConsoleParts& term) : door_(door), term_(term) {}
+  // Runs until the call ends, the sysop detaches, either side goes away or the door sends
+  // something not understood.
+  End Run();
+  int ExitStatus() const { return exitStatus_; }
+
+ private:
+  // Everything the door sent so far; false when the console is to stop.
+  bool HandleDoorEvents();
+  // The keys typed since the last pass; false when the sysop detached.
+  bool ForwardKeys();
+  // Waits for the door or a key; false when the console is to stop.
+  bool WaitForDoorOrKeys();
+  void Redraw() { term_.renderer->Draw(door_.Model()); }
+
+  DoorLink& door_;
+  TerminalConsoleParts& term_;
+  End end_ = End::DoorGone;
+  int exitStatus_ = 0;
+};
+
+End AttachedConsole::Run() {
+  if (!door_.Send(link::Kind::Attach, std::string(1, static_cast<char>(link::kVersion))))
+    return end_;
+  while (true) {
+    const bool running = HandleDoorEvents();
+    Redraw();
+    if (!running || !ForwardKeys() || !WaitForDoorOrKeys()) return end_;
+  }
+}
+
+bool AttachedConsole::HandleDoorEvents() {
+  using What = link::DoorReader::Event::What;
+  for (const auto& e : door_.Take()) {
+    switch (e.what) {
+      case What::Bell:
+        term_.renderer->Bell();
+        break;
+      case What::RunShell:
+        Redraw();
+        term_.renderer->Suspend();
+        RunCommandShell();
+        term_.renderer->Resume();
+        // A door that ended meanwhile has said so in frames still to be read.
+        door_.Send(link::Kind::ShellDone, {});
+        break;
+      case What::Ended:
+        exitStatus_ = e.status;
+        end_ = End::CallEnded;
         return false;
-      }
-      return true;
-    };
-    if (door.Send(link::Kind::Attach, std::string(1, static_cast<char>(link::kVersion)))) {
-      while (true) {
-        bool running = handle();
-        term.renderer->Draw(door.Model());
-        if (!running) break;
-
-        std::string keys;
-        for (uint16_t k; (k = term.keys->ReadKey()) != 0;) {
-          if (k == kDetachKey) {
-            end = End::Detached;
-            running = false;
-            break;
-          }
-          keys += static_cast<char>(k & 0xFF);
-          keys += static_cast<char>(k >> 8);
-          if (keys.size() / 2 == link::kMaxKeysPerFrame) {
-            door.Send(link::Kind::Keys, keys);
-            keys.clear();
-          }
-        }
-        if (!keys.empty()) door.Send(link::Kind::Keys, keys);  // a closed door is read below
-        if (!running) break;
-
-        int keyFd = term.keys->PollFd();
-        if (keyFd < 0 || HangupReceived()) {
-          end = End::TerminalGone;
-          break;
-        }
-        pollfd fds[3] = {{door.Fd(), POLLIN, 0}, {keyFd, POLLIN, 0}, {HangupFd(), POLLIN, 0}};
-        if (poll(fds, 3, -1) < 0 && errno != EINTR) break;
-        if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR)) && !door.ReadNow()) {
-          // Frames that came before the close are still shown.
-          handle();
-          if (end != End::CallEnded && end != End::NotUnderstood) end = End::DoorGone;
-          term.renderer->Draw(door.Model());
-          break;
-        }
-      }
+      default:
+        break;  // the screen is in the model already; a greeting again means nothing
     }
-  }  // the terminal is given back here
+  }
+  if (door_.NotUnderstood()) {
+    end_ = End::NotUnderstood;
+    return false;
+  }
+  return true;
+}
+
+bool AttachedConsole::ForwardKeys() {
+  std::string keys;
+  bool detached = false;
+  for (uint16_t k; (k = term_.keys->ReadKey()) != 0;) {
+    if (k == kDetachKey) {
+      detached = true;
+      break;
+    }
+    keys += static_cast<char>(k & 0xFF);
+    keys += static_cast<char>(k >> 8);
+    if (keys.size() / 2 == link::kMaxKeysPerFrame) {
+      door_.Send(link::Kind::Keys, keys);
+      keys.clear();
+    }
+  }
+  if (!keys.empty()) door_.Send(link::Kind::Keys, keys);  // a closed door is read below
+  if (detached) end_ = End::Detached;
+  return !detached;
+}
+
+bool AttachedConsole::WaitForDoorOrKeys() {
+  const int keyFd = term_.keys->PollFd();
+  if (keyFd < 0 || HangupReceived()) {
+    end_ = End::TerminalGone;
+    return false;
+  }
+  pollfd fds[3] = {{door_.Fd(), POLLIN, 0}, {keyFd, POLLIN, 0}, {HangupFd(), POLLIN, 0}};
+  if (poll(fds, 3, -1) < 0 && errno != EINTR) return false;
+  if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR)) && !door_.ReadNow()) {
+    // Frames that came before the close are still shown.
+    HandleDoorEvents();
+    if (end_ != End::CallEnded && end_ != End::NotUnderstood) end_ = End::DoorGone;
+    Redraw();
+    return false;
+  }
+  return true;
+}
+
+// What the sysop reads when the console has ended, and the console's exit status.
+int ReportEnd(End end, int node, int exitStatus) {
   std::string n = std::to_string(node);
   switch (end) {
     case End::CallEnded:
@@ -389,6 +412,30 @@ int RunAttach(int node) {
       return 1;
   }
   return 1;
+}
+
+}  // namespace
+
+int RunAttach(int node) {
+  if (node < 0) return ListNodes();
+  DoorLink door;
+  if (!ConnectToNode(door, node)) return 1;
+  InstallSignalHandlers();  // the sysop's terminal closing is a SIGHUP: detach
+  End end = End::DoorGone;
+  int exitStatus = 0;
+  {
+    TerminalConsoleParts term = MakeTerminalConsole();
+    if (!term.renderer || !term.keys) {
+      std::fprintf(stderr,
+                   "grhunt: --attach needs a terminal (standard input and output a terminal, "
+                   "TERM set, a UTF-8 locale available)\n");
+      return 1;
+    }
+    AttachedConsole console(door, term);
+    end = console.Run();
+    exitStatus = console.ExitStatus();
+  }  // the terminal is given back here
+  return ReportEnd(end, node, exitStatus);
 }
 
 }  // namespace grhunt
