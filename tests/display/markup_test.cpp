@@ -115,6 +115,21 @@ TEST_F(DisplayTest, CentringByPlainLength) {
   EXPECT_EQ(Sent().substr(0, 6), Esc("[4;1f"));
 }
 
+// The width Display centres a marked-up text by: what the caller sees, codes left out.
+TEST_F(DisplayTest, MarkupWidthCountsWhatIsShown) {
+  struct {
+    const char* text;
+    size_t width;
+  } cases[] = {
+      {"", 0},
+      {"plain", 5},
+      {"Thank you for using ^Gearhunt^", 28},
+      {"Please wait while |Test BBS| reloads.", 35},
+      {"a^b^c|d|e", 5},
+  };
+  for (auto c : cases) EXPECT_EQ(MarkupWidth(s, c.text), c.width) << c.text;
+}
+
 TEST_F(DisplayTest, RowsAndColumnsClampAndContinue) {
   Display(s, "ab", {.fore = 7, .row = 30, .col = 3});
   EXPECT_EQ(Sent().substr(0, 7), Esc("[23;3f"));
