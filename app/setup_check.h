@@ -6,9 +6,10 @@
 #include <vector>
 
 #include "session/errors.h"
-#include "session/session.h"
 
 namespace grhunt {
+
+class Session;
 
 struct SetupProblem {
   std::string path;

@@ -15,6 +15,8 @@
 
 namespace grhunt {
 
+class Session;
+
 // ---- Start-up
 
 // Reads s.door.CommandLine (already without the "--" options), the configuration file and the

@@ -9,9 +9,10 @@
 #include <vector>
 
 #include "session/errors.h"
-#include "session/session.h"
 
 namespace grhunt {
+
+class Session;
 
 enum class DropFormat : int16_t;  // session/caller_record.h
 

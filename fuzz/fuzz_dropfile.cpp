@@ -16,6 +16,7 @@
 #include "platform/fake/fake.h"
 #include "session/caller_record.h"
 #include "session/door_state.h"
+#include "session/session.h"
 
 namespace {
 

@@ -3,9 +3,10 @@
 #pragma once
 
 #include "session/errors.h"
-#include "session/session.h"
 
 namespace grhunt {
+
+class Session;
 
 // The door's short name: the score file, and the console sockets grhunt --attach looks for.
 inline constexpr const char* kDoorShortName = "GRHUNT";

@@ -5,6 +5,7 @@
 #include "scores/score_file_access.h"
 #include "scores/scores.h"
 #include "session/door_state.h"
+#include "session/session.h"
 
 namespace grhunt {
 

@@ -11,6 +11,7 @@
 #include "scores/scores.h"
 #include "session/caller_record.h"
 #include "session/door_state.h"
+#include "session/session.h"
 
 namespace grhunt {
 

@@ -7,7 +7,10 @@
 
 #include "platform/os.h"
 #include "session/errors.h"
-#include "session/session.h"
+
+namespace grhunt {
+class Session;
+}  // namespace grhunt
 
 namespace grhunt::scores {
 

@@ -6,9 +6,10 @@
 #include <string>
 
 #include "session/errors.h"
-#include "session/session.h"
 
 namespace grhunt {
+
+class Session;
 
 struct TopTen {
   std::string fileName;      // the score file, "GRHUNT.BUL"

@@ -7,6 +7,7 @@
 #include "door/door.h"
 #include "scores/score_file_access.h"
 #include "scores/scores.h"
+#include "session/session.h"
 
 namespace grhunt {
 

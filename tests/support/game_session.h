@@ -14,6 +14,7 @@
 #include "game/game.h"
 #include "platform/fake/fake.h"
 #include "session/door_state.h"
+#include "session/session.h"
 #include "tests/support/temp_dir.h"
 
 namespace grhunt::testing {
