@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "session/errors.h"
 #include "session/session.h"
@@ -16,6 +17,7 @@
 namespace grhunt {
 
 class Session;
+struct DropFileContext;
 
 // ---- Start-up
 
@@ -26,6 +28,13 @@ void DoorStartup(Session& s);
 // LOCAL) the configuration file into s.door.Config and the record's DropFilePath, BbsName and
 // sysop names. Ends the run like a real start on failure.
 void ReadCommandLineAndConfiguration(Session& s);
+// The session's parts the drop-file layer reads and writes.
+DropFileContext DropFileContextOf(const Session& s);
+// The drop-file entry points on this session's parts.
+void ReadDropFile(Session& s);
+bool WriteDropFile(Session& s);
+std::vector<std::string> DropFilesWritten(const Session& s);
+std::string CheckReport(const Session& s, std::string_view callerLine = {});
 // ReadDropFile, its failures shown on the local screen as a real start shows them: a
 // RunTimeError (for ErrorTrap) after the unreadable-file message, else ProgramEnd{1}.
 void ReadDropFileShown(Session& s);

@@ -34,7 +34,7 @@ std::string CodeFromSpeed(const std::string& speed) {
 
 }  // namespace
 
-void ReadCallinfoBbs(Session& s) {
+void ReadCallinfoBbs(const DropFileContext& s) {
   CallerRecord& c = s.caller;
   DropFileItems& p = Items(c);
   p.CallInfoLines = TextLines(ReadTextDropFile(s, c.DropFilePath, 36, loc::kCallInfoRead));
@@ -78,7 +78,7 @@ void ReadCallinfoBbs(Session& s) {
   c.LocalDisplay = true;
 }
 
-void WriteCallinfoBbs(Session& s) {
+void WriteCallinfoBbs(const DropFileContext& s) {
   const CallerRecord& c = s.caller;
   TextLines out = Items(c).CallInfoLines;
   out.Resize(36);

@@ -85,7 +85,7 @@ std::string YesNo(bool yes) {
 
 // ---- Clock
 
-std::string TodayMMDDYY(Session& s) {
+std::string TodayMMDDYY(const DropFileContext& s) {
   LocalTime t = s.clock.Local();
   return TwoDigits(t.month) + "-" + TwoDigits(t.day) + "-" + TwoDigits(t.year);
 }
@@ -95,14 +95,14 @@ int16_t TimeItemMinute(std::string_view hhmm) {
   return static_cast<int16_t>(m);
 }
 
-void LogonNow(Session& s) {
-  s.caller.LogonTime = ClockHHMM(s);
+void LogonNow(const DropFileContext& s) {
+  s.caller.LogonTime = ClockHHMM(s.clock.Local());
   s.caller.LogonMinute = TimeItemMinute(s.caller.LogonTime);
 }
 
 // ---- Files
 
-std::string Resolved(const Session& s, std::string_view path) {
+std::string Resolved(const DropFileContext& s, std::string_view path) {
   return s.paths.Resolve(path);
 }
 
@@ -124,13 +124,13 @@ std::string JoinLines(const std::vector<std::string>& lines) {
                       .location = location};
 }
 
-void DropFileCheck(Session& s, const std::string& path, int32_t location) {
+void DropFileCheck(const DropFileContext& s, const std::string& path, int32_t location) {
   const std::string resolved = Resolved(s, path);
   if (CanRead(resolved)) return;
   Unreadable(FileErrorDetail(resolved, errno), location);
 }
 
-std::string ReadDropFileData(Session& s, const std::string& path, int32_t location) {
+std::string ReadDropFileData(const DropFileContext& s, const std::string& path, int32_t location) {
   DropFileCheck(s, path, location);
   const std::string resolved = Resolved(s, path);
   errno = 0;
@@ -143,7 +143,7 @@ std::string ReadDropFileData(Session& s, const std::string& path, int32_t locati
   return std::move(*data);
 }
 
-std::vector<std::string> ReadTextDropFile(Session& s, const std::string& path, size_t count,
+std::vector<std::string> ReadTextDropFile(const DropFileContext& s, const std::string& path, size_t count,
                                           int32_t location, bool keepBlanks) {
   std::string data = ReadDropFileData(s, path, location);
   // A BBS that failed to write the file leaves it empty: nothing of the caller can be read.
@@ -156,7 +156,7 @@ std::vector<std::string> ReadTextDropFile(Session& s, const std::string& path, s
   return lines;
 }
 
-void WriteTextDropFile(Session& s, const std::vector<std::string>& lines, int32_t location) {
+void WriteTextDropFile(const DropFileContext& s, const std::vector<std::string>& lines, int32_t location) {
   errno = 0;
   const std::string resolved = Resolved(s, s.caller.DropFilePath);
   if (!WriteFileAtomic(resolved, JoinLines(lines)))

@@ -7,11 +7,13 @@
 #include <string_view>
 #include <vector>
 
+#include "dropfile/dropfile.h"
 #include "dropfile/items.h"
+#include "platform/clock.h"
+#include "platform/dos_paths.h"
 #include "platform/os.h"
 #include "platform/text.h"
 #include "session/errors.h"
-#include "session/session.h"
 
 namespace grhunt::dropfile {
 
@@ -45,15 +47,15 @@ std::string NumberWithBlank(int32_t n);  // " 12" for a number that is not negat
 std::string YesNo(bool yes);             // "Y" / "N"
 
 // ---- Clock
-std::string TodayMMDDYY(Session& s);  // with "-" between
+std::string TodayMMDDYY(const DropFileContext& s);  // with "-" between
 // HH:MM to a minute of day.
 int16_t TimeItemMinute(std::string_view hhmm);
 // LogonTime and LogonMinute from the clock.
-void LogonNow(Session& s);
+void LogonNow(const DropFileContext& s);
 
 // ---- Files
 // The Linux path of a DOS or Linux path named in the record or a drop file.
-std::string Resolved(const Session& s, std::string_view path);
+std::string Resolved(const DropFileContext& s, std::string_view path);
 // Cuts a text file into at most maxLines lines: a line ends at CR (a LF right after it is
 // skipped) or at a lone LF; a Ctrl-Z ends the file.
 std::vector<std::string> SplitLines(std::string_view data, size_t maxLines);
@@ -61,40 +63,40 @@ std::vector<std::string> SplitLines(std::string_view data, size_t maxLines);
 std::string JoinLines(const std::vector<std::string>& lines);
 // The readable test before a reader opens its file; on failure throws the unreadable-file
 // DropFileError with error 53 at the reader's location.
-void DropFileCheck(Session& s, const std::string& path, int32_t location);
+void DropFileCheck(const DropFileContext& s, const std::string& path, int32_t location);
 // DropFileCheck, then the file's bytes (at most the door's read limit; a larger file is
 // unreadable, a failing read a RunTimeError naming the file).
-std::string ReadDropFileData(Session& s, const std::string& path, int32_t location);
+std::string ReadDropFileData(const DropFileContext& s, const std::string& path, int32_t location);
 // The unreadable-file DropFileError, detail naming the file and why.
 [[noreturn]] void Unreadable(std::string detail, int32_t location);
 // ReadDropFileData, then exactly count lines (missing ones empty), trimmed unless keepBlanks.
-std::vector<std::string> ReadTextDropFile(Session& s, const std::string& path, size_t count,
+std::vector<std::string> ReadTextDropFile(const DropFileContext& s, const std::string& path, size_t count,
                                           int32_t location, bool keepBlanks = false);
 // Replaces DropFilePath whole with these lines; the old file stays on failure.
-void WriteTextDropFile(Session& s, const std::vector<std::string>& lines, int32_t location);
+void WriteTextDropFile(const DropFileContext& s, const std::vector<std::string>& lines, int32_t location);
 
 // Port item: ComPort from the text after its first three characters; outside 1 to 15 the
 // call is local.
 void PortItem(CallerRecord& c, std::string_view text, int32_t location);
 
 // ---- The formats
-void ReadPcboardSys(Session& s);  // kind 1
-void ReadUsersSys(Session& s);    // kind 2
-void WritePcboard(Session& s);    // kinds 1 and 2
-std::vector<std::string> PcboardFilesWritten(const Session& s);
-void ReadDoorSys(Session& s, const std::string& path);
-void WriteDoorSys(Session& s);
-void ReadUserinfoDat(Session& s);
-void WriteUserinfoDat(Session& s);
-void ReadCallinfoBbs(Session& s);
-void WriteCallinfoBbs(Session& s);
-void ReadDorinfoDef(Session& s);
-void WriteDorinfoDef(Session& s);
-void ReadGtuserBbs(Session& s);
-void ReadSfdoorsDat(Session& s);
-void WriteSfdoorsDat(Session& s);
-void ReadTribbsSys(Session& s);
-void ReadDoor32Sys(Session& s);
-void WriteTribbsSys(Session& s);
+void ReadPcboardSys(const DropFileContext& s);  // kind 1
+void ReadUsersSys(const DropFileContext& s);    // kind 2
+void WritePcboard(const DropFileContext& s);    // kinds 1 and 2
+std::vector<std::string> PcboardFilesWritten(const DropFileContext& s);
+void ReadDoorSys(const DropFileContext& s, const std::string& path);
+void WriteDoorSys(const DropFileContext& s);
+void ReadUserinfoDat(const DropFileContext& s);
+void WriteUserinfoDat(const DropFileContext& s);
+void ReadCallinfoBbs(const DropFileContext& s);
+void WriteCallinfoBbs(const DropFileContext& s);
+void ReadDorinfoDef(const DropFileContext& s);
+void WriteDorinfoDef(const DropFileContext& s);
+void ReadGtuserBbs(const DropFileContext& s);
+void ReadSfdoorsDat(const DropFileContext& s);
+void WriteSfdoorsDat(const DropFileContext& s);
+void ReadTribbsSys(const DropFileContext& s);
+void ReadDoor32Sys(const DropFileContext& s);
+void WriteTribbsSys(const DropFileContext& s);
 
 }  // namespace grhunt::dropfile

@@ -36,7 +36,7 @@ bool IsNumber(std::string_view text) {
 
 }  // namespace
 
-void ReadDoor32Sys(Session& s) {
+void ReadDoor32Sys(const DropFileContext& s) {
   CallerRecord& c = s.caller;
   std::string data = ReadDropFileData(s, c.DropFilePath, loc::kDoor32Read);
   std::vector<std::string> lines = SplitLines(data, kLines);

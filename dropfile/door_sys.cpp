@@ -21,7 +21,7 @@ bool IsDate(std::string_view text) {
 
 }  // namespace
 
-void ReadDoorSys(Session& s, const std::string& path) {
+void ReadDoorSys(const DropFileContext& s, const std::string& path) {
   CallerRecord& c = s.caller;
   DropFileItems& p = Items(c);
   p.DoorSysLines = TextLines(ReadTextDropFile(s, path, 52, loc::kDoorSysRead));
@@ -74,7 +74,7 @@ void ReadDoorSys(Session& s, const std::string& path) {
   if (c.LogonTime.empty()) LogonNow(s);
 }
 
-void WriteDoorSys(Session& s) {
+void WriteDoorSys(const DropFileContext& s) {
   const CallerRecord& c = s.caller;
   TextLines out = Items(c).DoorSysLines;
   out.Resize(52);
@@ -124,7 +124,7 @@ void WriteDoorSys(Session& s) {
   WriteTextDropFile(s, out.All(), loc::kDoorSysWrite);
 }
 
-void ReadUserinfoDat(Session& s) {
+void ReadUserinfoDat(const DropFileContext& s) {
   CallerRecord& c = s.caller;
   DropFileItems& p = Items(c);
   p.UserinfoLines = TextLines(ReadTextDropFile(s, c.DropFilePath, 19, loc::kUserinfoRead));
@@ -139,7 +139,7 @@ void ReadUserinfoDat(Session& s) {
   c.Alias = line(15);
 }
 
-void WriteUserinfoDat(Session& s) {
+void WriteUserinfoDat(const DropFileContext& s) {
   const CallerRecord& c = s.caller;
   TextLines out = Items(c).UserinfoLines;
   out.Resize(19);

@@ -7,7 +7,7 @@
 
 namespace grhunt::dropfile {
 
-void ReadDorinfoDef(Session& s) {
+void ReadDorinfoDef(const DropFileContext& s) {
   CallerRecord& c = s.caller;
   DropFileItems& p = Items(c);
   p.DorinfoLines = TextLines(ReadTextDropFile(s, c.DropFilePath, 13, loc::kDorinfoRead));
@@ -35,7 +35,7 @@ void ReadDorinfoDef(Session& s) {
   c.LastCallDate = "01-01-80";
 }
 
-void WriteDorinfoDef(Session& s) {
+void WriteDorinfoDef(const DropFileContext& s) {
   const CallerRecord& c = s.caller;
   TextLines out = Items(c).DorinfoLines;
   out.Resize(13);

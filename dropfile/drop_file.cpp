@@ -13,14 +13,14 @@ using namespace dropfile;
 namespace {
 
 // GTUSER.BBS names neither port nor node: configuration lines 5 and 6 give them.
-void GtuserPortAndNode(Session& s) {
+void GtuserPortAndNode(const DropFileContext& s) {
   CallerRecord& c = s.caller;
   std::string line;
-  if (s.door.Config.ReadLine(line)) {
+  if (s.config.ReadLine(line)) {
     c.ComPortName = line;
     c.ComPort = ToNumber16(line);
   }
-  if (s.door.Config.ReadLine(line)) c.NodeNumber = ToNumber16(line);
+  if (s.config.ReadLine(line)) c.NodeNumber = ToNumber16(line);
   if (c.ComPort < 1) c.ComPort = 1;
   if (c.NodeNumber < 1) c.NodeNumber = 1;
 }
@@ -34,7 +34,7 @@ constexpr DropFileKindEntry kKinds[] = {
      [](std::string_view p) { return p.ends_with("PCBOARD.SYS"); }, ReadPcboardSys, WritePcboard,
      PcboardFilesWritten, ""},
     {"DOOR.SYS", DropFormat::DoorSys, [](std::string_view p) { return p.ends_with("DOOR.SYS"); },
-     [](Session& s) { ReadDoorSys(s, s.caller.DropFilePath); }, WriteDoorSys, nullptr, ""},
+     [](const DropFileContext& s) { ReadDoorSys(s, s.caller.DropFilePath); }, WriteDoorSys, nullptr, ""},
     {"DOOR32.SYS", DropFormat::Door32Sys,
      [](std::string_view p) { return p.ends_with("DOOR32.SYS"); }, ReadDoor32Sys, nullptr, nullptr,
      "not written back"},
@@ -43,7 +43,7 @@ constexpr DropFileKindEntry kKinds[] = {
      WriteCallinfoBbs, nullptr, ""},
     {"USERINFO.DAT", DropFormat::UserinfoDat,
      [](std::string_view p) { return p.ends_with("USERINFO.DAT"); },
-     [](Session& s) {
+     [](const DropFileContext& s) {
        const std::string& p = s.caller.DropFilePath;
        ReadDoorSys(s, p.substr(0, p.size() - 12) + "DOOR.SYS");
        ReadUserinfoDat(s);
@@ -57,7 +57,7 @@ constexpr DropFileKindEntry kKinds[] = {
      nullptr, ""},
     {"GTUSER.BBS", DropFormat::GtuserBbs,
      [](std::string_view p) { return p.ends_with("GTUSER.BBS"); },
-     [](Session& s) {
+     [](const DropFileContext& s) {
        GtuserPortAndNode(s);
        ReadGtuserBbs(s);
      },
@@ -106,7 +106,7 @@ const DropFileKindEntry* DropFileKindOf(DropFormat kind) {
   return nullptr;
 }
 
-void ReadDropFile(Session& s) {
+void ReadDropFile(const DropFileContext& s) {
   const DropFileKindEntry* kind = nullptr;
   for (const DropFileKindEntry& k : kKinds) {
     if (k.matches(s.caller.DropFilePath)) {
@@ -129,14 +129,14 @@ void ReadDropFile(Session& s) {
   if (!s.options.port.empty()) s.caller.LocalMode = false;
 }
 
-bool WriteDropFile(Session& s) {
+bool WriteDropFile(const DropFileContext& s) {
   const DropFileKindEntry* kind = DropFileKindOf(s.caller.DropFileKind);
   if (!kind) return false;
   if (kind->write) kind->write(s);
   return true;
 }
 
-std::vector<std::string> DropFilesWritten(const Session& s) {
+std::vector<std::string> DropFilesWritten(const DropFileContext& s) {
   const DropFileKindEntry* kind = DropFileKindOf(s.caller.DropFileKind);
   if (!kind || !kind->write) return {};
   if (kind->written) return kind->written(s);
@@ -165,7 +165,7 @@ std::string Visible(const std::string& value) {
 
 }  // namespace
 
-std::string CheckReport(const Session& s, std::string_view callerLine) {
+std::string CheckReport(const DropFileContext& s, std::string_view callerLine) {
   const CallerRecord& c = s.caller;
   std::string out;
   auto text = [&](const char* name, const std::string& value) {

@@ -12,9 +12,24 @@
 
 namespace grhunt {
 
-class Session;
+class Clock;
+class DosPaths;
+struct CallerRecord;
+struct ConfigChannel;
+struct RunOptions;
 
 enum class DropFormat : int16_t;  // session/caller_record.h
+
+// The parts of a run the drop-file layer reads and writes: the record it fills and stores back,
+// the paths it resolves, the clock for the logon time and today's date, the configuration's
+// lines (GTUSER.BBS takes its port and node from them) and the command line's options.
+struct DropFileContext {
+  CallerRecord& caller;
+  const DosPaths& paths;
+  Clock& clock;
+  ConfigChannel& config;
+  const RunOptions& options;
+};
 
 // The day number PCBoard keeps dates as: days since 1900 with leap days averaged over the
 // years, no leap day within the year; stored as 16 bits.
@@ -31,10 +46,10 @@ struct DropFileKindEntry {
   const char* name;                        // as the sysop names the file: "DORINFOx.DEF"
   DropFormat kind;                         // DropFileKind while and after reading
   bool (*matches)(std::string_view path);  // the path upper-cased
-  void (*read)(Session& s);
-  void (*write)(Session& s);  // nullptr: the kind is not written back
+  void (*read)(const DropFileContext& s);
+  void (*write)(const DropFileContext& s);  // nullptr: the kind is not written back
   // The files the write-back writes, resolved; nullptr: the drop file itself.
-  std::vector<std::string> (*written)(const Session& s);
+  std::vector<std::string> (*written)(const DropFileContext& s);
   const char* note;  // how it is read, for the sysop ("" when there is nothing to say)
 };
 std::span<const DropFileKindEntry> DropFileKinds();
@@ -59,19 +74,19 @@ struct DropFileError {
 // Reads the drop file named by caller.DropFilePath (upper case) into the record, then applies
 // the normalisations. Throws DropFileError for a file the door cannot go on with and
 // RunTimeError for a failing step. GTUSER.BBS reads configuration lines 5 and 6 from
-// s.door.Config.
-void ReadDropFile(Session& s);
+// s.config.
+void ReadDropFile(const DropFileContext& s);
 
 // Stores the record back into the drop file of its kind. Returns false when the kind has no
 // writer (0 and unknown kinds); kind 9 writes nothing and returns true. Failures throw
 // RunTimeError with the writer's location number; the old file stays as it was.
-bool WriteDropFile(Session& s);
+bool WriteDropFile(const DropFileContext& s);
 
 // The files WriteDropFile would write for this record, resolved (for --check).
-std::vector<std::string> DropFilesWritten(const Session& s);
+std::vector<std::string> DropFilesWritten(const DropFileContext& s);
 
 // "Field: value" lines of what was read, "CallerLine: " and callerLine when one is given, then
 // the files a write-back would write (--check). Never the password.
-std::string CheckReport(const Session& s, std::string_view callerLine = {});
+std::string CheckReport(const DropFileContext& s, std::string_view callerLine = {});
 
 }  // namespace grhunt

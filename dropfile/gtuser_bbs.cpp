@@ -28,7 +28,7 @@ int32_t SecurityFromLetter(unsigned char ch) {
 
 }  // namespace
 
-void ReadGtuserBbs(Session& s) {
+void ReadGtuserBbs(const DropFileContext& s) {
   CallerRecord& c = s.caller;
   const std::string line = ReadTextDropFile(s, c.DropFilePath, 1, loc::kGtuserRead)[0];
   if (line.empty()) Fail(error::kIllegalFunctionCall, loc::kGtuserRead);
@@ -63,7 +63,7 @@ void ReadGtuserBbs(Session& s) {
 
   c.LogonTime = Right(line, 5);
   c.LogonMinute = TimeItemMinute(c.LogonTime);
-  int32_t elapsed = MinuteOfDay(s) - c.LogonMinute;
+  int32_t elapsed = MinuteOfDay(s.clock.Local()) - c.LogonMinute;
   if (elapsed < 0) elapsed += 1440;
   c.MinutesLeftAtStart =
       static_cast<int16_t>(std::max<int32_t>(INT16_MIN, std::min(a, bMinutes) - elapsed));

@@ -122,7 +122,7 @@ std::string Switch(bool on) {
                       .text = "Error reading PCBOARD.SYS"};
 }
 
-void FromPcboardSys(Session& s, bool kind1) {
+void FromPcboardSys(const DropFileContext& s, bool kind1) {
   CallerRecord& c = s.caller;
   DropFileItems& p = Items(c);
   const std::string& r = p.PcboardSysRecord;
@@ -157,14 +157,14 @@ void FromPcboardSys(Session& s, bool kind1) {
   c.ComPort = ToNumber16(Item(r, 125, 1));
 }
 
-std::string PcboardDatPath(const Session& s, bool kind1) {
+std::string PcboardDatPath(const DropFileContext& s, bool kind1) {
   if (std::string env = GetEnv("PCBDAT"); !env.empty()) return env;
   std::string path = Trim(s.caller.DropFilePath);
   size_t cut = kind1 ? 3 : 9;
   return path.substr(0, path.size() - std::min(cut, path.size())) + (kind1 ? "DAT" : "PCBOARD.DAT");
 }
 
-void ReadPcboardDat(Session& s, bool kind1) {
+void ReadPcboardDat(const DropFileContext& s, bool kind1) {
   CallerRecord& c = s.caller;
   errno = 0;
   const std::string path = Resolved(s, PcboardDatPath(s, kind1));
@@ -179,7 +179,7 @@ void ReadPcboardDat(Session& s, bool kind1) {
 
 // A record number outside the file is refused: write-back would otherwise add a record of
 // someone else's data, or of nothing, to the BBS's user file.
-void ReadUsersRecord(Session& s, int32_t location) {
+void ReadUsersRecord(const DropFileContext& s, int32_t location) {
   CallerRecord& c = s.caller;
   int16_t n = c.UserRecordNumber;
   if (n < 1) Fail(error::kBadRecordNumber, location);
@@ -192,7 +192,7 @@ void ReadUsersRecord(Session& s, int32_t location) {
     Fail(errno ? FileErrorCode(errno, FileStep::Read) : error::kInputPastEnd, location);
 }
 
-void FromUsersRecord(Session& s, bool kind1) {
+void FromUsersRecord(const DropFileContext& s, bool kind1) {
   CallerRecord& c = s.caller;
   const std::string& u = Items(c).UsersRecord;
   std::string last = Trim(Item(u, 87, 6));  // YYMMDD
@@ -214,7 +214,7 @@ void FromUsersRecord(Session& s, bool kind1) {
   c.MinutesToday = GetInt(u, 183);
 }
 
-void ReadUsersSysRecord(Session& s) {
+void ReadUsersSysRecord(const DropFileContext& s) {
   CallerRecord& c = s.caller;
   DropFileItems& p = Items(c);
   File f(Resolved(s, c.DropFilePath), O_RDONLY);
@@ -228,7 +228,7 @@ void ReadUsersSysRecord(Session& s) {
          loc::kUsersSysRead285);
 }
 
-void FromUsersSys(Session& s) {
+void FromUsersSys(const DropFileContext& s) {
   CallerRecord& c = s.caller;
   const std::string& r = Items(c).UsersSysRecord;
   c.UserName = PaddedItem(r, 40, 26);
@@ -259,7 +259,7 @@ int16_t ExpirationDayNumber(const std::string& yymmdd) {
 
 }  // namespace
 
-void ReadPcboardSys(Session& s) {
+void ReadPcboardSys(const DropFileContext& s) {
   CallerRecord& c = s.caller;
   DropFileItems& p = Items(c);
   DropFileCheck(s, c.DropFilePath, loc::kPcboardSysRead1);
@@ -278,7 +278,7 @@ void ReadPcboardSys(Session& s) {
   FromUsersRecord(s, true);
 }
 
-void ReadUsersSys(Session& s) {
+void ReadUsersSys(const DropFileContext& s) {
   CallerRecord& c = s.caller;
   DropFileItems& p = Items(c);
   const std::string& path = c.DropFilePath;
@@ -298,7 +298,7 @@ void ReadUsersSys(Session& s) {
   FromUsersSys(s);
 }
 
-void WritePcboard(Session& s) {
+void WritePcboard(const DropFileContext& s) {
   const CallerRecord& c = s.caller;
   const DropFileItems& p = Items(c);
   const bool kind1 = c.DropFileKind == DropFormat::PcboardSys;
@@ -349,7 +349,7 @@ void WritePcboard(Session& s) {
   std::string usersSys = p.UsersSysRecord;
   if (!kind1) {
     usersSys[39] = 1;
-    PutText(usersSys, 134, 6, ClockHHMM(s) + " ");
+    PutText(usersSys, 134, 6, ClockHHMM(s.clock.Local()) + " ");
     PutText(usersSys, 141, 1, c.Protocol);
     PutInt(usersSys, 145, c.SecurityLevel);
     usersSys[149] = static_cast<char>(c.PageLength);
@@ -383,7 +383,7 @@ void WritePcboard(Session& s) {
   if (usersSysFile) put(*usersSysFile, 0, usersSys, locUsersSys);
 }
 
-std::vector<std::string> PcboardFilesWritten(const Session& s) {
+std::vector<std::string> PcboardFilesWritten(const DropFileContext& s) {
   const CallerRecord& c = s.caller;
   std::vector<std::string> files = {Items(c).UsersPath, Items(c).PcboardSysPath};
   if (c.DropFileKind == DropFormat::UsersSys) files.push_back(Resolved(s, c.DropFilePath));

@@ -6,7 +6,7 @@
 
 namespace grhunt::dropfile {
 
-void ReadSfdoorsDat(Session& s) {
+void ReadSfdoorsDat(const DropFileContext& s) {
   CallerRecord& c = s.caller;
   DropFileItems& p = Items(c);
   c.LocalDisplay = true;
@@ -43,7 +43,7 @@ void ReadSfdoorsDat(Session& s) {
   c.City = line(32);
 }
 
-void WriteSfdoorsDat(Session& s) {
+void WriteSfdoorsDat(const DropFileContext& s) {
   const CallerRecord& c = s.caller;
   TextLines out = Items(c).SfdoorsLines;
   out.Resize(33);

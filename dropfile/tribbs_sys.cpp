@@ -5,7 +5,7 @@
 
 namespace grhunt::dropfile {
 
-void ReadTribbsSys(Session& s) {
+void ReadTribbsSys(const DropFileContext& s) {
   CallerRecord& c = s.caller;
   DropFileItems& p = Items(c);
   p.TribbsLines =
@@ -41,7 +41,7 @@ void ReadTribbsSys(Session& s) {
   c.LastCallDate = "01-01-80";
 }
 
-void WriteTribbsSys(Session& s) {
+void WriteTribbsSys(const DropFileContext& s) {
   const CallerRecord& c = s.caller;
   TextLines out = Items(c).TribbsLines;
   out.Resize(18);
