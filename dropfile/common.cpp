@@ -143,8 +143,8 @@ std::string ReadDropFileData(const DropFileContext& s, const std::string& path, 
   return std::move(*data);
 }
 
-std::vector<std::string> ReadTextDropFile(const DropFileContext& s, const std::string& path, size_t count,
-                                          int32_t location, bool keepBlanks) {
+std::vector<std::string> ReadTextDropFile(const DropFileContext& s, const std::string& path,
+                                          size_t count, int32_t location, bool keepBlanks) {
   std::string data = ReadDropFileData(s, path, location);
   // A BBS that failed to write the file leaves it empty: nothing of the caller can be read.
   if (data.find_first_not_of("\r\n\x1a") == std::string::npos)
@@ -156,7 +156,8 @@ std::vector<std::string> ReadTextDropFile(const DropFileContext& s, const std::s
   return lines;
 }
 
-void WriteTextDropFile(const DropFileContext& s, const std::vector<std::string>& lines, int32_t location) {
+void WriteTextDropFile(const DropFileContext& s, const std::vector<std::string>& lines,
+                       int32_t location) {
   errno = 0;
   const std::string resolved = Resolved(s, s.caller.DropFilePath);
   if (!WriteFileAtomic(resolved, JoinLines(lines)))

@@ -70,10 +70,11 @@ std::string ReadDropFileData(const DropFileContext& s, const std::string& path, 
 // The unreadable-file DropFileError, detail naming the file and why.
 [[noreturn]] void Unreadable(std::string detail, int32_t location);
 // ReadDropFileData, then exactly count lines (missing ones empty), trimmed unless keepBlanks.
-std::vector<std::string> ReadTextDropFile(const DropFileContext& s, const std::string& path, size_t count,
-                                          int32_t location, bool keepBlanks = false);
+std::vector<std::string> ReadTextDropFile(const DropFileContext& s, const std::string& path,
+                                          size_t count, int32_t location, bool keepBlanks = false);
 // Replaces DropFilePath whole with these lines; the old file stays on failure.
-void WriteTextDropFile(const DropFileContext& s, const std::vector<std::string>& lines, int32_t location);
+void WriteTextDropFile(const DropFileContext& s, const std::vector<std::string>& lines,
+                       int32_t location);
 
 // Port item: ComPort from the text after its first three characters; outside 1 to 15 the
 // call is local.

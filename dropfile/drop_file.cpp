@@ -5,6 +5,7 @@
 #include "dropfile/dropfile.h"
 #include "session/caller_record.h"
 #include "session/door_state.h"
+#include "session/output.h"
 
 namespace grhunt {
 
@@ -34,7 +35,8 @@ constexpr DropFileKindEntry kKinds[] = {
      [](std::string_view p) { return p.ends_with("PCBOARD.SYS"); }, ReadPcboardSys, WritePcboard,
      PcboardFilesWritten, ""},
     {"DOOR.SYS", DropFormat::DoorSys, [](std::string_view p) { return p.ends_with("DOOR.SYS"); },
-     [](const DropFileContext& s) { ReadDoorSys(s, s.caller.DropFilePath); }, WriteDoorSys, nullptr, ""},
+     [](const DropFileContext& s) { ReadDoorSys(s, s.caller.DropFilePath); }, WriteDoorSys, nullptr,
+     ""},
     {"DOOR32.SYS", DropFormat::Door32Sys,
      [](std::string_view p) { return p.ends_with("DOOR32.SYS"); }, ReadDoor32Sys, nullptr, nullptr,
      "not written back"},

@@ -8,7 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "session/session.h"
+namespace grhunt {
+struct CallerRecord;
+}
 
 namespace grhunt::dropfile {
 

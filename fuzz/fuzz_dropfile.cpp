@@ -11,6 +11,7 @@
 // exception) is a fault. A kind that is not written back must leave its file as it was.
 #include <cstdlib>
 
+#include "door/door.h"
 #include "dropfile/dropfile.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/fake/fake.h"

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "door/door.h"
 #include "dropfile/dropfile.h"
 #include "fuzz/fuzz_support.h"
 #include "game/game.h"
