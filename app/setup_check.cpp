@@ -114,10 +114,8 @@ std::vector<SetupProblem> SetupProblems(const Session& s) {
   // standard input and output not a terminal) needs the caller's line named.
   if (s.caller.LocalMode && !s.door.LocalRun() && s.options.port.empty() &&
       !(isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)))
-    out.push_back({Absolute(s.paths.Resolve(s.caller.DropFilePath)),
-                   "a local call, and there is no terminal to play it on",
-                   "name the caller's line with --port (--port=stdio when the BBS relays him "
-                   "on standard input/output, --port=socket:N for its socket)"});
+    out.push_back({Absolute(s.paths.Resolve(s.caller.DropFilePath)), kLocalCallWithoutTerminal,
+                   kNameTheCallersLine});
   return out;
 }
 

@@ -24,6 +24,14 @@ struct DropFileContext;
 // Reads s.door.CommandLine (already without the "--" options), the configuration file and the
 // drop file, draws the status rows and opens the line. Returns normally or ends the run.
 void DoorStartup(Session& s);
+
+// A local call where there is no terminal to play it on: what is wrong, and what mends it (the
+// start-up's error and --check say the same).
+inline constexpr const char* kLocalCallWithoutTerminal =
+    "a local call, and there is no terminal to play it on";
+inline constexpr const char* kNameTheCallersLine =
+    "name the caller's line with --port (--port=stdio when the BBS relays him on standard "
+    "input/output, --port=socket:N for its socket)";
 // Steps of start-up up to the drop file, shared with --check: the command line, then (unless
 // LOCAL) the configuration file into s.door.Config and the record's DropFilePath, BbsName and
 // sysop names. Ends the run like a real start on failure.

@@ -86,10 +86,8 @@ void OfferConsoles(Session& s) {
 // A drop file of a local call (WWIV writes comm type 0 for every call) where there is no
 // sysop's terminal: nobody could play it, and the caller would wait on a silent line.
 [[noreturn]] void NoTerminalForLocalCall(Session& s) {
-  std::string detail = ShownPath(s.paths.Resolve(s.caller.DropFilePath)) +
-                       ": a local call, and there is no terminal to play it on; name the "
-                       "caller's line with --port (--port=stdio when the BBS relays him on "
-                       "standard input/output, --port=socket:N for its socket)";
+  std::string detail = ShownPath(s.paths.Resolve(s.caller.DropFilePath)) + ": " +
+                       kLocalCallWithoutTerminal + "; " + kNameTheCallersLine;
   std::fprintf(stderr, "grhunt: %s\n", detail.c_str());
   s.door.WriteBackOnFailure = true;  // his time goes back to the BBS as it came
   ErrorTrap(s, 0, error::kDeviceUnavailable, detail);
