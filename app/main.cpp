@@ -14,11 +14,12 @@
 #include "app/attach.h"
 #include "app/setup_check.h"
 #include "door/door.h"
+#include "door/door_state.h"
 #include "dropfile/dropfile.h"
 #include "game/game.h"
 #include "platform/platform.h"
 #include "session/caller_record.h"
-#include "session/door_state.h"
+#include "session/run_settings.h"
 #include "session/session.h"
 
 namespace {

@@ -9,12 +9,13 @@
 #include <filesystem>
 
 #include "door/door.h"
+#include "door/door_state.h"
 #include "dropfile/dropfile.h"
 #include "game/game.h"
 #include "platform/os.h"
 #include "scores/scores.h"
 #include "session/caller_record.h"
-#include "session/door_state.h"
+#include "session/run_settings.h"
 #include "session/session.h"
 
 namespace grhunt {

@@ -11,7 +11,7 @@
 #include "game/routines.h"
 #include "platform/fake/fake.h"
 #include "session/caller_record.h"
-#include "session/door_state.h"
+#include "session/run_settings.h"
 
 namespace grhunt {
 namespace {

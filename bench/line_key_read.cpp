@@ -17,9 +17,10 @@
 
 #include "display/display.h"
 #include "door/door.h"
+#include "door/door_state.h"
 #include "door/serial/lines.h"
 #include "platform/platform.h"
-#include "session/door_state.h"
+#include "session/run_settings.h"
 #include "session/session.h"
 
 namespace {
@@ -56,7 +57,7 @@ void KeyReadToAnswer(benchmark::State& state, std::string key, bool directionDig
   c.MinutesLeftAtStart = c.MinutesLeft = 600;
   s.settings.InactivitySeconds = 3600;
   s.display.DoorStartMinute = grhunt::MinuteOfDay(s);
-  s.door.ArrowKeyWords = true;
+  s.settings.ArrowKeyWords = true;
 
   // The door: a one-key read, the answer, the next read (which sends it as it waits); Q ends.
   std::thread door([&] {

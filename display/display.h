@@ -110,6 +110,12 @@ void DrawLine(OutputContext& s, const DrawLineOptions& line);
 
 // ---- Local status rows (never sent to the caller)
 
+// What the status rows keep between draws (the session's display part).
+struct DisplayState {
+  int16_t DoorStartMinute = 0;  // the minute of day the door started, for the time left
+  bool HelpShown = false;       // the rows show the sysop's key help, not the caller's figures
+};
+
 // Recomputes MinutesUsed and MinutesLeft, then draws the bar when LocalDisplay is on.
 void StatusLine(Session& s);
 void StatusHelp(Session& s);

@@ -9,7 +9,7 @@
 
 #include "display/display.h"
 #include "session/caller_record.h"
-#include "session/door_state.h"
+#include "session/run_settings.h"
 #include "session/session.h"
 
 namespace grhunt {
@@ -140,7 +140,7 @@ void DrawFigures(Session& s) {
 // The time and level keys as the sysop must press them now: while arrow keys are the caller's
 // (in the game) the arrows only reach him, and PgUp, PgDn, Ins and Del do the work.
 std::string TimeAndLevelKeys(const Session& s, bool pcboard) {
-  const bool words = s.door.ArrowKeyWords;
+  const bool words = s.settings.ArrowKeyWords;
   if (pcboard)
     return words ? "PgUp=Time+  PgDn=Time-  Ins=Level+  Del=Level-"
                  : "\x18 = Time+   \x19 = Time-   \x1A = Level+   \x1B = Level-";

@@ -12,12 +12,15 @@
 #include <vector>
 
 #include "session/errors.h"
-#include "session/session.h"
 
 namespace grhunt {
 
+class CallerLine;
 class Session;
+struct CallerRecord;
 struct DropFileContext;
+struct LocalTime;
+struct RunOptions;
 
 // ---- Start-up
 

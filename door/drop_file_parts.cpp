@@ -1,13 +1,14 @@
 // The drop-file layer sees only the parts of the session it reads and writes.
 #include "door/door.h"
+#include "door/door_state.h"
 #include "dropfile/dropfile.h"
-#include "session/door_state.h"
+#include "session/run_settings.h"
 #include "session/session.h"
 
 namespace grhunt {
 
 DropFileContext DropFileContextOf(const Session& s) {
-  return {s.caller, s.paths, s.clock, s.door.Config, s.options};
+  return {s.caller, s.paths, s.clock, s.door.Config, s.options, s.dropItems};
 }
 
 void ReadDropFile(Session& s) {

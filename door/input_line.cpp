@@ -8,9 +8,10 @@
 
 #include "display/display.h"
 #include "door/door.h"
+#include "door/door_state.h"
 #include "door/internal.h"
 #include "session/caller_record.h"
-#include "session/door_state.h"
+#include "session/run_settings.h"
 
 namespace grhunt {
 
@@ -196,7 +197,7 @@ uint16_t LocalDirectionKey(const Session& s, uint16_t code) {
   if (code == 0 || (code & 0xFF) != 0) return code;
   const ScanKey* k = FindScanKey(code >> 8);
   if (!k) return code;
-  bool sysopsKey = k->hotKey || (k->arrow && !s.door.ArrowKeyWords);
+  bool sysopsKey = k->hotKey || (k->arrow && !s.settings.ArrowKeyWords);
   if (sysopsKey && !s.caller.LocalMode) return code;
   return static_cast<uint16_t>(k->digit);
 }
@@ -308,7 +309,7 @@ void ReadInput(Session& s, const InputLineOptions& read) {
     if (read.directionDigits) localKey = LocalDirectionKey(s, localKey);
     int localChar = localKey < 256 ? localKey : 0;
 
-    if (s.door.ArrowKeyWords) {
+    if (s.settings.ArrowKeyWords) {
       const char* word = remote.arrow;
       if (word) {
         text = word;

@@ -6,11 +6,12 @@
 
 #include "display/display.h"
 #include "door/door.h"
+#include "door/door_state.h"
 #include "door/internal.h"
 #include "dropfile/dropfile.h"
 #include "platform/console_link.h"
 #include "session/caller_record.h"
-#include "session/door_state.h"
+#include "session/run_settings.h"
 
 namespace grhunt {
 
@@ -235,7 +236,7 @@ void DoorStartup(Session& s) {
     s.caller.TimeAdjust = 0;
     s.display.DoorStartMinute = MinuteOfDay(s);
     s.door.LastKeyTime = SecondsOfDay(s);
-    s.door.ArrowKeyWords = false;
+    s.settings.ArrowKeyWords = false;
     s.output.CursorRow = s.output.CursorCol = 1;
 
     ReadCommandLineAndConfiguration(s);

@@ -5,9 +5,10 @@
 
 #include "display/display.h"
 #include "door/door.h"
+#include "door/door_state.h"
 #include "door/internal.h"
 #include "session/caller_record.h"
-#include "session/door_state.h"
+#include "session/run_settings.h"
 
 namespace grhunt {
 
@@ -126,7 +127,7 @@ void Chat(Session& s) {
 }  // namespace
 
 bool door_internal::HoldsTheCaller(const Session& s, uint16_t code) {
-  const bool words = s.door.ArrowKeyWords;
+  const bool words = s.settings.ArrowKeyWords;
   switch (code) {
     case keys::kUp:
     case keys::kDown:
@@ -189,7 +190,7 @@ void Shell(Session& s) {
 }  // namespace
 
 bool SysopKey(Session& s, uint16_t code) {
-  const bool words = s.door.ArrowKeyWords;
+  const bool words = s.settings.ArrowKeyWords;
   auto endWith = [&s](const char* word) {
     s.door.InputText = word;
     return true;

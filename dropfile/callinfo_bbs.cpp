@@ -36,7 +36,7 @@ std::string CodeFromSpeed(const std::string& speed) {
 
 void ReadCallinfoBbs(const DropFileContext& s) {
   CallerRecord& c = s.caller;
-  DropFileItems& p = Items(c);
+  DropFileItems& p = s.items;
   p.CallInfoLines = TextLines(ReadTextDropFile(s, c.DropFilePath, 36, loc::kCallInfoRead));
   auto line = [&](size_t k) -> const std::string& { return p.CallInfoLines.Line(k); };
 
@@ -80,7 +80,7 @@ void ReadCallinfoBbs(const DropFileContext& s) {
 
 void WriteCallinfoBbs(const DropFileContext& s) {
   const CallerRecord& c = s.caller;
-  TextLines out = Items(c).CallInfoLines;
+  TextLines out = s.items.CallInfoLines;
   out.Resize(36);
   out.Set({
       {1, c.UserName},

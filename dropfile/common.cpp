@@ -13,17 +13,6 @@ void Fail(int16_t code, int32_t location) {
   throw RunTimeError{code, location};
 }
 
-DropFileItems& Items(CallerRecord& c) {
-  if (!c.priv.has_value()) c.priv = DropFileItems{};
-  return std::any_cast<DropFileItems&>(c.priv);
-}
-
-const DropFileItems& Items(const CallerRecord& c) {
-  static const DropFileItems kNone;
-  const auto* items = std::any_cast<DropFileItems>(&c.priv);
-  return items ? *items : kNone;
-}
-
 void TextLines::Set(std::initializer_list<std::pair<size_t, std::string>> lines) {
   for (const auto& [k, text] : lines) lines_.at(k - 1) = text;
 }

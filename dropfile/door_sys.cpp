@@ -23,7 +23,7 @@ bool IsDate(std::string_view text) {
 
 void ReadDoorSys(const DropFileContext& s, const std::string& path) {
   CallerRecord& c = s.caller;
-  DropFileItems& p = Items(c);
+  DropFileItems& p = s.items;
   p.DoorSysLines = TextLines(ReadTextDropFile(s, path, 52, loc::kDoorSysRead));
   auto line = [&](size_t k) -> const std::string& { return p.DoorSysLines.Line(k); };
 
@@ -76,7 +76,7 @@ void ReadDoorSys(const DropFileContext& s, const std::string& path) {
 
 void WriteDoorSys(const DropFileContext& s) {
   const CallerRecord& c = s.caller;
-  TextLines out = Items(c).DoorSysLines;
+  TextLines out = s.items.DoorSysLines;
   out.Resize(52);
   out.Set({
       {1, c.ComPortName},
@@ -126,7 +126,7 @@ void WriteDoorSys(const DropFileContext& s) {
 
 void ReadUserinfoDat(const DropFileContext& s) {
   CallerRecord& c = s.caller;
-  DropFileItems& p = Items(c);
+  DropFileItems& p = s.items;
   p.UserinfoLines = TextLines(ReadTextDropFile(s, c.DropFilePath, 19, loc::kUserinfoRead));
   auto line = [&](size_t k) -> const std::string& { return p.UserinfoLines.Line(k); };
 
@@ -141,7 +141,7 @@ void ReadUserinfoDat(const DropFileContext& s) {
 
 void WriteUserinfoDat(const DropFileContext& s) {
   const CallerRecord& c = s.caller;
-  TextLines out = Items(c).UserinfoLines;
+  TextLines out = s.items.UserinfoLines;
   out.Resize(19);
   out.Set({
       {1, c.UserName},

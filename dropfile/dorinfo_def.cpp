@@ -9,7 +9,7 @@ namespace grhunt::dropfile {
 
 void ReadDorinfoDef(const DropFileContext& s) {
   CallerRecord& c = s.caller;
-  DropFileItems& p = Items(c);
+  DropFileItems& p = s.items;
   p.DorinfoLines = TextLines(ReadTextDropFile(s, c.DropFilePath, 13, loc::kDorinfoRead));
   auto line = [&](size_t k) -> const std::string& { return p.DorinfoLines.Line(k); };
 
@@ -37,7 +37,7 @@ void ReadDorinfoDef(const DropFileContext& s) {
 
 void WriteDorinfoDef(const DropFileContext& s) {
   const CallerRecord& c = s.caller;
-  TextLines out = Items(c).DorinfoLines;
+  TextLines out = s.items.DorinfoLines;
   out.Resize(13);
   out.Set({
       {4, c.LocalMode ? "COM0" : c.ComPortName},

@@ -4,8 +4,8 @@
 #include "dropfile/common.h"
 #include "dropfile/dropfile.h"
 #include "session/caller_record.h"
-#include "session/door_state.h"
 #include "session/output.h"
+#include "session/run_settings.h"
 
 namespace grhunt {
 

@@ -17,6 +17,9 @@ class DosPaths;
 struct CallerRecord;
 struct ConfigChannel;
 struct RunOptions;
+namespace dropfile {
+struct DropFileItems;
+}
 
 enum class DropFormat : int16_t;  // session/caller_record.h
 
@@ -29,6 +32,8 @@ struct DropFileContext {
   Clock& clock;
   ConfigChannel& config;
   const RunOptions& options;
+  // What the reader keeps of the file for its writer (dropfile/items.h).
+  dropfile::DropFileItems& items;
 };
 
 // The day number PCBoard keeps dates as: days since 1900 with leap days averaged over the

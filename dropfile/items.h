@@ -1,5 +1,5 @@
-// The items of each drop-file format that the door reads only to write them back unchanged.
-// They travel in CallerRecord::priv, whose layout only this layer knows.
+// The items of each drop-file format that the door reads only to write them back unchanged. The
+// session keeps them beside the record (Session::dropItems); only this layer reads them.
 #pragma once
 
 #include <cstdint>
@@ -7,10 +7,6 @@
 #include <string>
 #include <utility>
 #include <vector>
-
-namespace grhunt {
-struct CallerRecord;
-}
 
 namespace grhunt::dropfile {
 
@@ -57,10 +53,5 @@ struct DropFileItems {
   TextLines SfdoorsLines;
   TextLines TribbsLines;
 };
-
-// The record's items, made empty on first use.
-DropFileItems& Items(CallerRecord& c);
-// Empty items when the record holds none.
-const DropFileItems& Items(const CallerRecord& c);
 
 }  // namespace grhunt::dropfile

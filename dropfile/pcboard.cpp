@@ -124,7 +124,7 @@ std::string Switch(bool on) {
 
 void FromPcboardSys(const DropFileContext& s, bool kind1) {
   CallerRecord& c = s.caller;
-  DropFileItems& p = Items(c);
+  DropFileItems& p = s.items;
   const std::string& r = p.PcboardSysRecord;
   c.PortSpeed = Trim(Item(r, 13, 5));
   c.ConnectSpeed = Upper(Trim(Item(r, 18, 5)));
@@ -173,7 +173,7 @@ void ReadPcboardDat(const DropFileContext& s, bool kind1) {
   std::vector<std::string> lines = SplitLines(*data, 119);
   if (lines.size() < 119) Fail(error::kInputPastEnd, loc::kPcboardDatRead);
   // DOS ignores blanks around a file name; Linux would not.
-  Items(c).UsersPath = Resolved(s, Trim(lines[28]));
+  s.items.UsersPath = Resolved(s, Trim(lines[28]));
   if (ToNumber16(lines[77]) == -1 && c.SysopNextFlag == " ") c.SysopNextFlag = "X";
 }
 
@@ -183,18 +183,18 @@ void ReadUsersRecord(const DropFileContext& s, int32_t location) {
   CallerRecord& c = s.caller;
   int16_t n = c.UserRecordNumber;
   if (n < 1) Fail(error::kBadRecordNumber, location);
-  File f(Items(c).UsersPath, O_RDONLY);
+  File f(s.items.UsersPath, O_RDONLY);
   if (!f.ok()) Fail(FileErrorCode(errno, FileStep::Read), location);
   int64_t offset = int64_t{n - 1} * kUsersLength;
   if (f.Size() < offset + static_cast<int64_t>(kUsersLength))
     Fail(error::kBadRecordNumber, location);
-  if (!f.ReadAt(offset, kUsersLength, Items(c).UsersRecord))
+  if (!f.ReadAt(offset, kUsersLength, s.items.UsersRecord))
     Fail(errno ? FileErrorCode(errno, FileStep::Read) : error::kInputPastEnd, location);
 }
 
 void FromUsersRecord(const DropFileContext& s, bool kind1) {
   CallerRecord& c = s.caller;
-  const std::string& u = Items(c).UsersRecord;
+  const std::string& u = s.items.UsersRecord;
   std::string last = Trim(Item(u, 87, 6));  // YYMMDD
   c.LastCallDate = Mid(last, 3, 2) + "-" + Mid(last, 5, 2) + "-" + Mid(last, 1, 2);
   c.LastFileScanDate = Item(u, 101, 6);
@@ -216,7 +216,7 @@ void FromUsersRecord(const DropFileContext& s, bool kind1) {
 
 void ReadUsersSysRecord(const DropFileContext& s) {
   CallerRecord& c = s.caller;
-  DropFileItems& p = Items(c);
+  DropFileItems& p = s.items;
   File f(Resolved(s, c.DropFilePath), O_RDONLY);
   if (!f.ok()) Fail(FileErrorCode(errno, FileStep::Read), loc::kUsersSysRead258);
   if (!f.ReadAt(0, kUsersSysShort, p.UsersSysRecord))
@@ -230,7 +230,7 @@ void ReadUsersSysRecord(const DropFileContext& s) {
 
 void FromUsersSys(const DropFileContext& s) {
   CallerRecord& c = s.caller;
-  const std::string& r = Items(c).UsersSysRecord;
+  const std::string& r = s.items.UsersSysRecord;
   c.UserName = PaddedItem(r, 40, 26);
   c.City = PaddedItem(r, 66, 25);
   c.Password = PaddedItem(r, 91, 13);
@@ -261,7 +261,7 @@ int16_t ExpirationDayNumber(const std::string& yymmdd) {
 
 void ReadPcboardSys(const DropFileContext& s) {
   CallerRecord& c = s.caller;
-  DropFileItems& p = Items(c);
+  DropFileItems& p = s.items;
   DropFileCheck(s, c.DropFilePath, loc::kPcboardSysRead1);
   p.PcboardSysPath = Resolved(s, c.DropFilePath);
   {
@@ -280,7 +280,7 @@ void ReadPcboardSys(const DropFileContext& s) {
 
 void ReadUsersSys(const DropFileContext& s) {
   CallerRecord& c = s.caller;
-  DropFileItems& p = Items(c);
+  DropFileItems& p = s.items;
   const std::string& path = c.DropFilePath;
   p.PcboardSysPath =
       Resolved(s, path.substr(0, path.size() - std::min<size_t>(9, path.size())) + "PCBOARD.SYS");
@@ -300,7 +300,7 @@ void ReadUsersSys(const DropFileContext& s) {
 
 void WritePcboard(const DropFileContext& s) {
   const CallerRecord& c = s.caller;
-  const DropFileItems& p = Items(c);
+  const DropFileItems& p = s.items;
   const bool kind1 = c.DropFileKind == DropFormat::PcboardSys;
   const bool longForm = p.UsersSysVersion >= kUsersSysLongVersion;
   const int32_t locUsers = kind1 ? loc::kUsersWrite1 : loc::kUsersWrite2;
@@ -385,7 +385,7 @@ void WritePcboard(const DropFileContext& s) {
 
 std::vector<std::string> PcboardFilesWritten(const DropFileContext& s) {
   const CallerRecord& c = s.caller;
-  std::vector<std::string> files = {Items(c).UsersPath, Items(c).PcboardSysPath};
+  std::vector<std::string> files = {s.items.UsersPath, s.items.PcboardSysPath};
   if (c.DropFileKind == DropFormat::UsersSys) files.push_back(Resolved(s, c.DropFilePath));
   return files;
 }

@@ -8,7 +8,7 @@ namespace grhunt::dropfile {
 
 void ReadSfdoorsDat(const DropFileContext& s) {
   CallerRecord& c = s.caller;
-  DropFileItems& p = Items(c);
+  DropFileItems& p = s.items;
   c.LocalDisplay = true;
   c.LastCallDate = TodayMMDDYY(s);
   // The door counts the caller's minutes from its own start, whatever line 15 says.
@@ -45,7 +45,7 @@ void ReadSfdoorsDat(const DropFileContext& s) {
 
 void WriteSfdoorsDat(const DropFileContext& s) {
   const CallerRecord& c = s.caller;
-  TextLines out = Items(c).SfdoorsLines;
+  TextLines out = s.items.SfdoorsLines;
   out.Resize(33);
   out.Set({
       {1, Number(c.UserRecordNumber)},

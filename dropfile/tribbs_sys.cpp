@@ -7,7 +7,7 @@ namespace grhunt::dropfile {
 
 void ReadTribbsSys(const DropFileContext& s) {
   CallerRecord& c = s.caller;
-  DropFileItems& p = Items(c);
+  DropFileItems& p = s.items;
   p.TribbsLines =
       TextLines(ReadTextDropFile(s, c.DropFilePath, 18, loc::kTribbsRead, /*keepBlanks=*/true));
   auto line = [&](size_t k) -> const std::string& { return p.TribbsLines.Line(k); };
@@ -43,7 +43,7 @@ void ReadTribbsSys(const DropFileContext& s) {
 
 void WriteTribbsSys(const DropFileContext& s) {
   const CallerRecord& c = s.caller;
-  TextLines out = Items(c).TribbsLines;
+  TextLines out = s.items.TribbsLines;
   out.Resize(18);
   out.Set({
       {1, Number(c.UserRecordNumber)},

@@ -5,10 +5,10 @@
 #include <cstdlib>
 
 #include "door/door.h"
+#include "door/door_state.h"
 #include "fuzz/fuzz_support.h"
 #include "game/routines.h"
 #include "platform/fake/fake.h"
-#include "session/door_state.h"
 
 namespace {
 

@@ -12,11 +12,11 @@
 #include <cstdlib>
 
 #include "door/door.h"
+#include "door/door_state.h"
 #include "dropfile/dropfile.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/fake/fake.h"
 #include "session/caller_record.h"
-#include "session/door_state.h"
 #include "session/session.h"
 
 namespace {

@@ -12,12 +12,13 @@
 #include <fstream>
 
 #include "door/door.h"
+#include "door/door_state.h"
 #include "dropfile/dropfile.h"
 #include "fuzz/fuzz_support.h"
 #include "game/game.h"
 #include "platform/fake/fake.h"
 #include "session/caller_record.h"
-#include "session/door_state.h"
+#include "session/run_settings.h"
 #include "session/session.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "platform/fake/fake.h"
 #include "scores/scores.h"
 #include "session/caller_record.h"
-#include "session/door_state.h"
+#include "session/run_settings.h"
 #include "session/session.h"
 
 namespace {

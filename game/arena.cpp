@@ -1,8 +1,8 @@
 // The arena: sprites, a new game, and the random layout of a level.
 #include <vector>
 
+#include "door/door_state.h"
 #include "game/routines.h"
-#include "session/door_state.h"
 
 namespace grhunt {
 

@@ -5,12 +5,13 @@
 
 #include "display/display.h"
 #include "door/door.h"
+#include "door/door_state.h"
 #include "dropfile/dropfile.h"
 #include "game/game.h"
 #include "game/routines.h"
 #include "platform/os.h"
 #include "session/caller_record.h"
-#include "session/door_state.h"
+#include "session/run_settings.h"
 
 namespace grhunt {
 
@@ -72,7 +73,7 @@ Screen StartUp(Game& g) {
   DoorStartup(s);
   g.CrateChance = ReadCrateChance(s);
   DetectAnsi(s);
-  s.door.ArrowKeyWords = true;
+  s.settings.ArrowKeyWords = true;
 
   if (!s.caller.AnsiEnabled) {
     ClearScreen(s, 0);

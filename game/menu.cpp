@@ -4,11 +4,11 @@
 
 #include "display/display.h"
 #include "door/door.h"
+#include "door/door_state.h"
 #include "game/routines.h"
 #include "platform/os.h"
 #include "scores/scores.h"
 #include "session/caller_record.h"
-#include "session/door_state.h"
 
 namespace grhunt {
 

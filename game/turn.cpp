@@ -1,9 +1,9 @@
 // The turn loop: one key, the player's step, the robots' steps, the panel, the end checks.
 #include "door/door.h"
+#include "door/door_state.h"
 #include "game/routines.h"
 #include "scores/scores.h"
 #include "session/caller_record.h"
-#include "session/door_state.h"
 
 namespace grhunt {
 

@@ -2,9 +2,10 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "platform/text.h"
 #include "scores/score_file_access.h"
 #include "scores/scores.h"
-#include "session/door_state.h"
+#include "session/run_settings.h"
 #include "session/session.h"
 
 namespace grhunt {

@@ -7,10 +7,11 @@
 
 #include "display/display.h"
 #include "dropfile/dropfile.h"
+#include "platform/text.h"
 #include "scores/score_file_access.h"
 #include "scores/scores.h"
 #include "session/caller_record.h"
-#include "session/door_state.h"
+#include "session/run_settings.h"
 #include "session/session.h"
 
 namespace grhunt {

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "session/caller_record.h"
-#include "session/door_state.h"
 #include "session/output.h"
+#include "session/run_settings.h"
 
 namespace grhunt {
 

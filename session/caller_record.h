@@ -1,7 +1,6 @@
 // The caller record in a header of its own: a new field rebuilds only the units that read it.
 #pragma once
 
-#include <any>
 #include <cstdint>
 #include <string>
 
@@ -89,10 +88,6 @@ struct CallerRecord {
 
   // From the configuration file (the BBS and its sysop).
   std::string BbsName, SysopFirstName, SysopLastName, SysopName;
-
-  // Items of one drop-file format kept only to be written back unchanged. Their layout belongs
-  // to the drop-file layer (dropfile/items.h): a format's change rebuilds only that layer.
-  std::any priv;
 };
 
 }  // namespace grhunt

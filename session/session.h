@@ -1,8 +1,12 @@
 // One run of the door: the caller record, the door's settings and state, the tracked cursor, the
 // line, the local console, the clock and the random source, all in one Session that main owns.
 // Each part has its own header, so a unit includes only what it uses: the record
-// (session/caller_record.h), the door's state and options (session/door_state.h), the output
-// path and the drawing context (session/output.h), the error codes (session/errors.h).
+// (session/caller_record.h), the settings and options every layer reads (session/run_settings.h),
+// the output path and the drawing context (session/output.h), the error codes
+// (session/errors.h). The parts a layer keeps for itself are defined by that layer: the status
+// rows' (display/display.h), the drop file's kept items (dropfile/items.h), the door's state
+// (door/door_state.h). The door layer, which sees every part, makes the session
+// (door/session.cpp).
 #pragma once
 
 #include <cstdint>
@@ -26,6 +30,9 @@ struct DoorSettings;
 struct DoorState;
 struct DisplayState;
 struct RunOptions;
+namespace dropfile {
+struct DropFileItems;
+}
 
 // One uniform generator in [0, 1).
 class Random {
@@ -53,8 +60,8 @@ struct TestSeams {
 // game's print routines take. A Session converts to it where such a routine is called, so the
 // routine sees only the output inside.
 class Session {
-  // The record, the settings and the states, each defined in a header of its own: a unit that
-  // reads one includes it, and a change to one rebuilds only those units.
+  // The record, the settings, the states and the kept drop-file items, each defined in a header
+  // of its own: a unit that reads one includes it, and a change to one rebuilds only those units.
   struct Parts;
   std::unique_ptr<Parts> parts_;
 
@@ -73,6 +80,9 @@ class Session {
   DoorState& door;
   DisplayState& display;
   RunOptions& options;
+  // The items of the caller's drop file kept only to be written back; their layout is the
+  // drop-file layer's.
+  dropfile::DropFileItems& dropItems;
   DosPaths paths;
   Random random;
   TestSeams test;

@@ -1,7 +1,7 @@
 #include "door/door.h"
 #include "door/serial/lines.h"
 #include "session/caller_record.h"
-#include "session/door_state.h"
+#include "session/run_settings.h"
 
 namespace grhunt {
 

@@ -2,8 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "display_fixture.h"
+#include "door/door_state.h"
 #include "session/caller_record.h"
-#include "session/door_state.h"
+#include "session/run_settings.h"
 
 namespace grhunt {
 namespace {
@@ -209,7 +210,7 @@ TEST_F(StatusLineTest, StatusHelpTogglesTheKeyHelp) {
             "Subtract Level  ");
 
   // In the game the arrows are the caller's: the help names the keys that work there.
-  s.door.ArrowKeyWords = true;
+  s.settings.ArrowKeyWords = true;
   StatusLine(s);
   StatusHelp(s);
   EXPECT_EQ(p.ScreenRow(24),

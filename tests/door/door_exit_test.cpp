@@ -1,9 +1,10 @@
 // DoorExit with its farewell and write-back, ErrorTrap with the error log.
 #include <filesystem>
 
+#include "door/door_state.h"
 #include "door_fixture.h"
 #include "session/caller_record.h"
-#include "session/door_state.h"
+#include "session/run_settings.h"
 
 namespace grhunt::door_test {
 namespace {

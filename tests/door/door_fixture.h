@@ -15,9 +15,10 @@
 
 #include "display/display.h"
 #include "door/door.h"
+#include "door/door_state.h"
 #include "platform/fake/fake.h"
 #include "session/caller_record.h"
-#include "session/door_state.h"
+#include "session/run_settings.h"
 #include "session/session.h"
 #include "tests/support/temp_dir.h"
 

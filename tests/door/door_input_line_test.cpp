@@ -1,8 +1,9 @@
 // InputLine and its limits: keys, echo, wrap, the wait limit, inactivity, time left, the
 // status redraw, the idle port reset and the carrier.
+#include "door/door_state.h"
 #include "door_fixture.h"
 #include "session/caller_record.h"
-#include "session/door_state.h"
+#include "session/run_settings.h"
 
 namespace grhunt::door_test {
 namespace {
@@ -153,7 +154,7 @@ class ArrowTest : public DoorTest, public ::testing::WithParamInterface<ArrowCas
 // Each case types its bytes and then "x" half a second later: a key that types nothing leaves
 // the read to the "x".
 TEST_P(ArrowTest, CallerKeys) {
-  s.door.ArrowKeyWords = GetParam().words;
+  s.settings.ArrowKeyWords = GetParam().words;
   line.Type(GetParam().bytes, Sec(1));
   line.Type("x", Sec(1.5));
   ReadKey(0);
@@ -184,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(InputLineTest, SequenceSplitAcrossPacketsIsOneKey) {
-  s.door.ArrowKeyWords = true;
+  s.settings.ArrowKeyWords = true;
   line.Type("\x1b", Sec(1));
   line.Type("[", Sec(1) + 20);
   line.Type("A", Sec(1) + 40);
@@ -193,14 +194,14 @@ TEST_F(InputLineTest, SequenceSplitAcrossPacketsIsOneKey) {
 }
 
 TEST_F(InputLineTest, NulHIsUp) {
-  s.door.ArrowKeyWords = true;
+  s.settings.ArrowKeyWords = true;
   line.Type(std::string("\0H", 2), Sec(1));
   ReadKey(0);
   EXPECT_EQ(Text(), "UP");
 }
 
 TEST_F(InputLineTest, LocalArrowEndsTheCallWithItsWord) {
-  s.door.ArrowKeyWords = true;
+  s.settings.ArrowKeyWords = true;
   p.keys().Press(keys::kDown, Sec(2));
   ReadKey(0);
   EXPECT_EQ(Text(), "DOWN");
@@ -211,7 +212,7 @@ class DirectionReadTest : public InputLineTest {
  protected:
   void SetUp() override {
     InputLineTest::SetUp();
-    s.door.ArrowKeyWords = true;
+    s.settings.ArrowKeyWords = true;
   }
   void ReadDirection(int32_t waitLimit = 0) {
     InputLine(s,
@@ -316,7 +317,7 @@ TEST_F(DirectionReadTest, LocalKeys) {
 }
 
 TEST_F(DirectionReadTest, LocalArrowsAreTheSysopsKeysWhileTheyGiveNoWords) {
-  s.door.ArrowKeyWords = false;
+  s.settings.ArrowKeyWords = false;
   p.keys().Press(keys::kUp, Sec(1));
   p.keys().Press('x', Sec(2));
   ReadDirection();

@@ -1,7 +1,8 @@
 // ShowFile, PressEnter, the ANSI probe and the key flush.
+#include "door/door_state.h"
 #include "door_fixture.h"
 #include "session/caller_record.h"
-#include "session/door_state.h"
+#include "session/run_settings.h"
 
 namespace grhunt::door_test {
 namespace {
@@ -156,7 +157,7 @@ TEST_F(PressEnterTest, PlainPromptOnTheNextLine) {
 
 TEST_F(PressEnterTest, HandlesTheSysopsKeys) {
   p.keys().Press(keys::kPgUp, Sec(1));
-  s.door.ArrowKeyWords = true;
+  s.settings.ArrowKeyWords = true;
   line.Type("\r", Sec(2));
   PressEnter(s);
   EXPECT_EQ(s.caller.TimeAdjust, -5);

@@ -6,9 +6,10 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "door/door_state.h"
 #include "door_fixture.h"
 #include "session/caller_record.h"
-#include "session/door_state.h"
+#include "session/run_settings.h"
 
 namespace grhunt::door_test {
 namespace {

@@ -1,7 +1,8 @@
 // The sysop's hot keys, the local display switch, chat, shell and the screen replay.
+#include "door/door_state.h"
 #include "door_fixture.h"
 #include "session/caller_record.h"
-#include "session/door_state.h"
+#include "session/run_settings.h"
 
 namespace grhunt::door_test {
 namespace {
@@ -21,7 +22,7 @@ class HotKeyTableTest : public DoorTest, public ::testing::WithParamInterface<Ho
 
 TEST_P(HotKeyTableTest, TimeLevelAndArrows) {
   const HotKeyCase& c = GetParam();
-  s.door.ArrowKeyWords = c.words;
+  s.settings.ArrowKeyWords = c.words;
   s.caller.SecurityLevel = 100;
   bool ended = SysopKey(s, c.code);
   EXPECT_EQ(ended, c.ends != nullptr);

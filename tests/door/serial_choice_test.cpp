@@ -11,7 +11,7 @@
 #include "door/door.h"
 #include "door/serial/lines.h"
 #include "session/caller_record.h"
-#include "session/door_state.h"
+#include "session/run_settings.h"
 #include "session/session.h"
 #include "tests/support/serial_wire.h"
 

@@ -37,9 +37,9 @@ TEST_F(CallinfoTest, SampleReadsFieldByField) {
   EXPECT_EQ(c.MinutesUsed, 2);
   EXPECT_EQ(c.LogonTime, "14:05");
   EXPECT_EQ(c.LogonMinute, 14 * 60 + 5);
-  EXPECT_EQ(Items(c).CallInfoLines.Line(12), "ABCDEFGHIJKLMNOYZ");
+  EXPECT_EQ(s.dropItems.CallInfoLines.Line(12), "ABCDEFGHIJKLMNOYZ");
   EXPECT_EQ(c.FilesToday, 1);
-  EXPECT_EQ(Items(c).CallInfoLines.Line(16), "10240");
+  EXPECT_EQ(s.dropItems.CallInfoLines.Line(16), "10240");
   EXPECT_EQ(c.HomePhone, "217-555-0142");
   EXPECT_EQ(c.LastCallDate, "03-15-24");
   EXPECT_EQ(c.ExpertMode, "NOVICE");

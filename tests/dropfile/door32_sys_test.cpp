@@ -4,7 +4,7 @@
 
 #include "dropfile_fixture.h"
 #include "session/caller_record.h"
-#include "session/door_state.h"
+#include "session/run_settings.h"
 
 namespace grhunt {
 namespace {

@@ -21,7 +21,7 @@ TEST_F(DoorSysTest, SampleReadsFieldByField) {
   EXPECT_EQ(c.ComPort, 1);
   EXPECT_EQ(c.ConnectSpeed, "38400");
   EXPECT_FALSE(c.LocalMode);
-  EXPECT_EQ(Items(c).DoorSysLines.Line(3), "8");
+  EXPECT_EQ(s.dropItems.DoorSysLines.Line(3), "8");
   EXPECT_EQ(c.NodeNumber, 2);
   EXPECT_EQ(c.PortSpeed, "38400");
   EXPECT_TRUE(c.LocalDisplay && c.PrinterOn && c.PageBell && c.CallerAlarm);
@@ -33,12 +33,12 @@ TEST_F(DoorSysTest, SampleReadsFieldByField) {
   EXPECT_EQ(c.SecurityLevel, 30);
   EXPECT_EQ(c.TimesOn, 42);
   EXPECT_EQ(c.LastCallDate, "03-10-24");
-  EXPECT_EQ(Items(c).DoorSysLines.Line(18), "2700");
+  EXPECT_EQ(s.dropItems.DoorSysLines.Line(18), "2700");
   EXPECT_EQ(c.MinutesLeftAtStart, 45);
   EXPECT_EQ(c.GraphicsMode, "GR");
   EXPECT_TRUE(c.ColorEnabled);
   EXPECT_EQ(c.PageLength, 24);
-  EXPECT_EQ(Items(c).DoorSysLines.Line(23), "A");  // trailing blanks removed
+  EXPECT_EQ(s.dropItems.DoorSysLines.Line(23), "A");  // trailing blanks removed
   EXPECT_EQ(c.ExpirationDate, "12/31/69");
   EXPECT_EQ(c.UserRecordNumber, 17);
   EXPECT_EQ(c.Protocol, "Z");
@@ -46,15 +46,15 @@ TEST_F(DoorSysTest, SampleReadsFieldByField) {
   EXPECT_EQ(c.Downloads, 12);
   EXPECT_EQ(c.DailyDownloadLimitK, 10240);
   EXPECT_EQ(c.BirthDate, "07/04/70");
-  EXPECT_EQ(Items(c).DoorSysLines.Line(33), "/sbbs/node2/");
-  EXPECT_EQ(Items(c).DoorSysLines.Line(35), "Sam Sysop");
+  EXPECT_EQ(s.dropItems.DoorSysLines.Line(33), "/sbbs/node2/");
+  EXPECT_EQ(s.dropItems.DoorSysLines.Line(35), "Sam Sysop");
   EXPECT_EQ(c.Alias, "JDoe");
   EXPECT_TRUE(c.ErrorCorrected);
-  EXPECT_EQ(Items(c).DoorSysLines.Line(41), "7");
+  EXPECT_EQ(s.dropItems.DoorSysLines.Line(41), "7");
   EXPECT_EQ(c.LogonTime, "14:05");
   EXPECT_EQ(c.LogonMinute, 14 * 60 + 5);
-  EXPECT_EQ(Items(c).DoorSysLines.Line(45), "20:30");
-  EXPECT_EQ(Items(c).DoorSysLines.Line(46), "100");
+  EXPECT_EQ(s.dropItems.DoorSysLines.Line(45), "20:30");
+  EXPECT_EQ(s.dropItems.DoorSysLines.Line(46), "100");
   EXPECT_EQ(c.UploadK, 512);
   EXPECT_EQ(c.DownloadK, 3072);
   EXPECT_EQ(c.UserComment, "");

@@ -1,9 +1,9 @@
 // DORINFOx.DEF (read and written back) and GTUSER.BBS (read only).
 #include <gtest/gtest.h>
 
+#include "door/door_state.h"
 #include "dropfile_fixture.h"
 #include "session/caller_record.h"
-#include "session/door_state.h"
 
 namespace grhunt {
 namespace {
@@ -22,12 +22,12 @@ TEST_F(DorinfoTest, SampleReadsFieldByField) {
   Read("DORINFO1.DEF", SampleFile("dos-bbs-dorinfo/DORINFO1.DEF"));
   const CallerRecord& c = s.caller;
   EXPECT_EQ(c.DropFileKind, DropFormat::DorinfoDef);
-  EXPECT_EQ(Items(c).DorinfoLines.Line(1), "PRAIRIE LIGHTS BBS");
-  EXPECT_EQ(Items(c).DorinfoLines.Line(2), "SAM");
-  EXPECT_EQ(Items(c).DorinfoLines.Line(3), "SYSOP");
+  EXPECT_EQ(s.dropItems.DorinfoLines.Line(1), "PRAIRIE LIGHTS BBS");
+  EXPECT_EQ(s.dropItems.DorinfoLines.Line(2), "SAM");
+  EXPECT_EQ(s.dropItems.DorinfoLines.Line(3), "SYSOP");
   EXPECT_EQ(c.ComPortName, "COM1");
   EXPECT_EQ(c.ComPort, 1);
-  EXPECT_EQ(Items(c).DorinfoLines.Line(5), "38400 BAUD-R,N,8,1");
+  EXPECT_EQ(s.dropItems.DorinfoLines.Line(5), "38400 BAUD-R,N,8,1");
   EXPECT_EQ(c.ConnectSpeed, "38400");
   EXPECT_EQ(c.PortSpeed, "38400");
   EXPECT_FALSE(c.LocalMode);
@@ -39,7 +39,7 @@ TEST_F(DorinfoTest, SampleReadsFieldByField) {
   EXPECT_TRUE(c.ColorEnabled);
   EXPECT_EQ(c.SecurityLevel, 30);
   EXPECT_EQ(c.MinutesLeftAtStart, 45);
-  EXPECT_EQ(Items(c).DorinfoLines.Line(13), "-1");
+  EXPECT_EQ(s.dropItems.DorinfoLines.Line(13), "-1");
   EXPECT_EQ(c.NodeNumber, 1);
   EXPECT_TRUE(c.LocalDisplay);
   EXPECT_EQ(c.LogonTime, "08:30");

@@ -14,7 +14,7 @@
 
 #include "dropfile_fixture.h"
 #include "session/caller_record.h"
-#include "session/door_state.h"
+#include "session/run_settings.h"
 
 namespace grhunt {
 namespace {
@@ -222,7 +222,7 @@ TEST_F(DropFileTest, LinesEndAtCrLfCrOrLoneLfAndCtrlZEndsTheFile) {
   for (const auto& l : lines) cr += l + "\r";
   Read("DORINFO1.DEF", crlf);
   const std::string expected = CheckReport(s);
-  EXPECT_EQ(Items(s.caller).DorinfoLines.Line(2), "SAM");
+  EXPECT_EQ(s.dropItems.DorinfoLines.Line(2), "SAM");
   EXPECT_EQ(s.caller.UserName, "JANE DOE");
   EXPECT_EQ(s.caller.City, "");  // missing lines read as empty
   EXPECT_EQ(s.caller.SecurityLevel, 0);

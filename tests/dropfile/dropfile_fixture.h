@@ -25,8 +25,6 @@
 
 namespace grhunt {
 
-using dropfile::Items;
-
 inline std::string Crlf(const std::vector<std::string>& lines) {
   std::string out;
   for (const auto& l : lines) out += l + "\r\n";

@@ -144,15 +144,15 @@ TEST_F(PcboardTest, Kind1SampleReadsFieldByField) {
   EXPECT_EQ(c.LogonMinute, 14 * 60 + 5);
   EXPECT_EQ(c.LogonTime, "14:05");
   EXPECT_EQ(c.TimeAllowed, 60);
-  EXPECT_EQ(Items(c).KBytesAllowed, 10240 * 1024);
-  EXPECT_EQ(Items(c).Conference, std::string(1, '\0'));
-  EXPECT_EQ(Items(c).LanguageExt, "    ");
+  EXPECT_EQ(s.dropItems.KBytesAllowed, 10240 * 1024);
+  EXPECT_EQ(s.dropItems.Conference, std::string(1, '\0'));
+  EXPECT_EQ(s.dropItems.LanguageExt, "    ");
   EXPECT_EQ(c.UserName, "JANE DOE");
   EXPECT_EQ(c.MinutesLeftAtStart, 45);
   EXPECT_EQ(c.NodeNumber, 2);
   EXPECT_EQ(c.ComPort, 1);
   // The USERS record named by PCBOARD.DAT line 29 (a DOS path on drive C:).
-  EXPECT_EQ(Items(c).UsersPath, PathOf("PCB/MAIN/USERS"));
+  EXPECT_EQ(s.dropItems.UsersPath, PathOf("PCB/MAIN/USERS"));
   EXPECT_EQ(c.City, "SPRINGFIELD, IL");
   EXPECT_EQ(c.DataPhone, "217-555-0142");
   EXPECT_EQ(c.HomePhone, "217-555-0142");
@@ -292,7 +292,7 @@ TEST_F(PcboardTest, Kind2ReadsTheUserFromUsersSys) {
   ReadKind2(UsersSys(1500));
   const CallerRecord& c = s.caller;
   EXPECT_EQ(c.DropFileKind, DropFormat::UsersSys);
-  EXPECT_EQ(Items(c).UsersSysVersion, 1500);
+  EXPECT_EQ(s.dropItems.UsersSysVersion, 1500);
   EXPECT_EQ(c.FirstName, "JANE");  // PCBOARD.SYS
   EXPECT_EQ(c.MinutesLeftAtStart, 45);
   EXPECT_EQ(c.NodeNumber, 2);

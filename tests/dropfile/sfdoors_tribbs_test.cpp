@@ -58,7 +58,7 @@ TEST_F(SfdoorsTest, ReadsFieldByFieldAndWritesBack) {
   EXPECT_EQ(c.LogonMinute, 13 * 60 + 10);  // counted from the door's start
   EXPECT_TRUE(c.ErrorCorrected);
   EXPECT_EQ(c.NodeNumber, 2);
-  EXPECT_EQ(Items(c).SfdoorsLines.Line(25), "70000");
+  EXPECT_EQ(s.dropItems.SfdoorsLines.Line(25), "70000");
   EXPECT_EQ(c.DailyDownloadLimitK, 1024);
   EXPECT_EQ(c.DownloadK, 3072);
   EXPECT_EQ(c.HomePhone, "217-555-0142");
@@ -166,9 +166,9 @@ TEST_F(TribbsTest, ReadsLinesAsReadAndWritesBack) {
   EXPECT_EQ(c.ComPort, 1);
   EXPECT_EQ(c.ConnectSpeed, "2400");
   EXPECT_EQ(c.PortSpeed, "38400");
-  EXPECT_EQ(Items(c).TribbsLines.Line(15), "line 15 ");
+  EXPECT_EQ(s.dropItems.TribbsLines.Line(15), "line 15 ");
   EXPECT_TRUE(c.ErrorCorrected);
-  EXPECT_EQ(Items(c).TribbsLines.Line(17), "Prairie Lights BBS");
+  EXPECT_EQ(s.dropItems.TribbsLines.Line(17), "Prairie Lights BBS");
   EXPECT_EQ(c.SysopName, "Sam Sysop");
   EXPECT_EQ(c.SysopFirstName, "Sam");
   EXPECT_EQ(c.SysopLastName, "Sysop");

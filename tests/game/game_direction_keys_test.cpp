@@ -3,8 +3,9 @@
 // game, turn for turn.
 #include <gtest/gtest.h>
 
+#include "door/door_state.h"
 #include "session/caller_record.h"
-#include "session/door_state.h"
+#include "session/run_settings.h"
 #include "tests/support/game_fixture.h"
 
 namespace grhunt::testing {
@@ -14,7 +15,7 @@ namespace {
 // and the right of the player, a wreck above him, a crate below.
 struct Arena : GameTest {
   Arena() {
-    s.door.ArrowKeyWords = true;
+    s.settings.ArrowKeyWords = true;
     DrawGameScreen(s, {.level = 1, .score = 0, .ammo = 50, .extraChance = 1});
     PutPlayer(30, 12);
     PutRobot(1, 8, 12);

@@ -2,8 +2,9 @@
 // instructions pages.
 #include <gtest/gtest.h>
 
+#include "door/door_state.h"
 #include "session/caller_record.h"
-#include "session/door_state.h"
+#include "session/run_settings.h"
 #include "tests/support/game_fixture.h"
 #include "tests/support/temp_dir.h"
 
@@ -60,7 +61,7 @@ TEST(CrateChanceTest, FromTheGameLineOfTheConfiguration) {
 }
 
 TEST_F(MenuTest, EnterAndRRedrawTheMenuOtherKeysDoNot) {
-  s.door.ArrowKeyWords = true;
+  s.settings.ArrowKeyWords = true;
   TypeIn("x", 100);
   TypeIn("\r", 200);
   TypeIn(std::string_view("\0H", 2), 300);  // a DOS terminal's up arrow, not the high scores

@@ -2,9 +2,10 @@
 // and the quit question.
 #include <gtest/gtest.h>
 
+#include "door/door_state.h"
 #include "session/caller_record.h"
-#include "session/door_state.h"
 #include "session/errors.h"
+#include "session/run_settings.h"
 #include "tests/support/game_fixture.h"
 
 namespace grhunt::testing {
@@ -51,7 +52,7 @@ struct Interlude {
 class InterludeTest : public TurnTest, public ::testing::WithParamInterface<Interlude> {};
 
 TEST_P(InterludeTest, LeavesTheCallersTurnAndScreenAsTheyWere) {
-  s.door.ArrowKeyWords = true;  // as in the game
+  s.settings.ArrowKeyWords = true;  // as in the game
   p.line.Type("5");
   ASSERT_EQ(PlayTurn(g), std::nullopt);  // the panel as every turn leaves it
   fake::CallerTerminal caller(fake::CallerTerminal::Kind::Cp437);

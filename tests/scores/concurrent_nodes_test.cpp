@@ -9,7 +9,7 @@
 
 #include "scores/score_file_access.h"
 #include "session/caller_record.h"
-#include "session/door_state.h"
+#include "session/run_settings.h"
 #include "tests/scores/scores_fixture.h"
 
 namespace grhunt::testing {

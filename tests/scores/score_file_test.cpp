@@ -5,7 +5,7 @@
 #include <csignal>
 
 #include "session/caller_record.h"
-#include "session/door_state.h"
+#include "session/run_settings.h"
 #include "tests/scores/scores_fixture.h"
 
 namespace grhunt::testing {

@@ -11,10 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "display/display.h"
 #include "platform/fake/fake.h"
 #include "scores/scores.h"
 #include "session/caller_record.h"
-#include "session/door_state.h"
+#include "session/run_settings.h"
 #include "session/session.h"
 #include "tests/support/temp_dir.h"
 

@@ -5,6 +5,7 @@
 
 #include <fstream>
 
+#include "display/display.h"
 #include "door/door.h"
 #include "game/game.h"
 #include "session/caller_record.h"

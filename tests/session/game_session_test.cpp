@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "door/door_state.h"
 #include "game/routines.h"
 #include "session/caller_record.h"
-#include "session/door_state.h"
 
 namespace grhunt::testing {
 namespace {

@@ -6,10 +6,11 @@
 
 #include <string>
 
+#include "door/door_state.h"
 #include "game/routines.h"
 #include "platform/fake/fake.h"
 #include "session/caller_record.h"
-#include "session/door_state.h"
+#include "session/run_settings.h"
 
 namespace grhunt::testing {
 

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "door/door_state.h"
 #include "game/game.h"
 #include "platform/fake/fake.h"
-#include "session/door_state.h"
 #include "session/session.h"
 #include "tests/support/temp_dir.h"
 

@@ -1,7 +1,12 @@
+// The session and its parts. Made here because the door layer sees the part of every layer
+// below it; the layers themselves only name the parts they do not read.
 #include "session/session.h"
 
+#include "display/display.h"
+#include "door/door_state.h"
+#include "dropfile/items.h"
 #include "session/caller_record.h"
-#include "session/door_state.h"
+#include "session/run_settings.h"
 
 namespace grhunt {
 
@@ -11,6 +16,7 @@ struct Session::Parts {
   DoorState door;
   DisplayState display;
   RunOptions options;
+  dropfile::DropFileItems dropItems;
 };
 
 Session::Session(Clock& clock, LocalConsole& console) : Session(clock, console, nullptr) {}
@@ -25,6 +31,7 @@ Session::Session(Clock& clock, LocalConsole& console, CallerLine* line)
       door(parts_->door),
       display(parts_->display),
       options(parts_->options),
+      dropItems(parts_->dropItems),
       console(console),
       output(caller, options, console, SenderTo(this)),
       clock(clock),

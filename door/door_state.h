@@ -1,0 +1,52 @@
+// The door layer's state for one run: the command line, the line's mode, the input routine's
+// memory, the carrier trap, the chat and the configuration file start-up leaves open.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "platform/text.h"
+#include "session/run_settings.h"
+
+namespace grhunt {
+
+// A run without a line, as the sysop starts one: LOCAL as a word of its own on the DOS-style
+// command line, in any case. Inside a path (a door under /usr/local) it is part of the path.
+inline bool IsLocalRun(std::string_view commandLine) {
+  std::string line = Upper(commandLine);
+  for (size_t at = line.find("LOCAL"); at != std::string::npos; at = line.find("LOCAL", at + 1)) {
+    bool starts = at == 0 || line[at - 1] == ' ' || line[at - 1] == '\t';
+    size_t end = at + 5;
+    if (starts && (end == line.size() || line[end] == ' ' || line[end] == '\t')) return true;
+  }
+  return false;
+}
+
+// What the door layer keeps between its routines for one run.
+struct DoorState {
+  std::string CommandLine;  // the DOS-style line, upper-cased, leading blanks removed
+  bool LocalRun() const { return IsLocalRun(CommandLine); }
+  bool FossilMode = false;  // "/FD": without --port the caller is on standard input/output
+  int16_t IrqNumber = 0;
+  int32_t LastKeyTime = 0;
+  std::string InputText;
+  bool NoNewlineOnce = false;
+  bool CarrierTrap = false;
+  // Set once start-up has read the record and opened the line: a failure from then on still
+  // writes the record back.
+  bool WriteBackOnFailure = false;
+  bool InCarrierLost = false;
+  bool ChatActive = false;
+  // While ChatActive: what the chat changed for its own time, for its end or an exit inside it
+  // to give back.
+  bool ChatLocalDisplay = false;
+  int16_t ChatStartMinute = 0;
+  ConfigChannel Config;
+  // Set while a game runs: the time limit ends the call only after this has kept the game's
+  // score. Called once, from the time-limit check, before its message and the exit.
+  std::function<void()> BeforeTimeExpiredExit;
+};
+
+}  // namespace grhunt
