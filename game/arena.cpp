@@ -3,6 +3,7 @@
 
 #include "door/door_state.h"
 #include "game/routines.h"
+#include "session/session.h"
 
 namespace grhunt {
 

@@ -12,8 +12,11 @@
 #include "platform/os.h"
 #include "session/caller_record.h"
 #include "session/run_settings.h"
+#include "session/session.h"
 
 namespace grhunt {
+
+Game::Game(Session& session) : s(session), output(session.output) {}
 
 Game::~Game() {
   s.door.BeforeTimeExpiredExit = nullptr;

@@ -1,6 +1,7 @@
 // Firing: the direction question on the panel, the bolt drawn cell by cell, and what it hits.
 #include "display/display.h"
 #include "game/routines.h"
+#include "session/session.h"
 
 namespace grhunt {
 

@@ -7,6 +7,7 @@
 #include "game/routines.h"
 #include "platform/text.h"
 #include "session/caller_record.h"
+#include "session/session.h"
 
 namespace grhunt {
 

@@ -3,6 +3,7 @@
 #include "display/display.h"
 #include "door/door.h"
 #include "game/routines.h"
+#include "session/session.h"
 
 namespace grhunt {
 

@@ -9,6 +9,7 @@
 #include "platform/os.h"
 #include "scores/scores.h"
 #include "session/caller_record.h"
+#include "session/session.h"
 
 namespace grhunt {
 

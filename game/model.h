@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <string>
 
-#include "session/session.h"
+#include "session/output.h"
 
 namespace grhunt {
+
+class Session;
 
 // Cell codes of the arena grid. The grid stores them as numbers (the order matters: a robot's
 // step compares them); a routine that writes one takes a CellCode, so no coordinate stands in.
@@ -96,7 +98,7 @@ struct GameState {
 
 // Everything the game keeps for one run.
 struct Game {
-  explicit Game(Session& session) : s(session), output(session) {}
+  explicit Game(Session& session);
   ~Game();
   Game(const Game&) = delete;
   Game& operator=(const Game&) = delete;

@@ -4,6 +4,7 @@
 #include "game/routines.h"
 #include "scores/scores.h"
 #include "session/caller_record.h"
+#include "session/session.h"
 
 namespace grhunt {
 

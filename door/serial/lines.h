@@ -8,7 +8,6 @@
 
 #include "platform/platform.h"
 #include "session/caller_record.h"
-#include "session/session.h"
 
 namespace grhunt::serial {
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "session/session.h"
 #include "tests/support/game_fixture.h"
 
 namespace grhunt::testing {

@@ -5,6 +5,7 @@
 #include "door/door_state.h"
 #include "session/caller_record.h"
 #include "session/run_settings.h"
+#include "session/session.h"
 #include "tests/support/game_fixture.h"
 #include "tests/support/temp_dir.h"
 
