@@ -2,11 +2,12 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "platform/clock.h"
+#include "platform/dos_paths.h"
 #include "platform/text.h"
 #include "scores/score_file_access.h"
 #include "scores/scores.h"
 #include "session/run_settings.h"
-#include "session/session.h"
 
 namespace grhunt {
 
@@ -66,10 +67,10 @@ std::string AnsiBulletinName(const std::string& bulletinName) {
   return dir + file.substr(0, dot) + "G" + file.substr(dot);
 }
 
-void WriteTopTenFiles(Session& s, const TopTen& list) {
+void WriteTopTenFiles(const ScoreFiles& files, const TopTen& list) {
   const std::string crlf = "\r\n";
-  LocalTime now = s.clock.Local();
-  std::string title = s.settings.DoorTitle + " Top Ten Scores";
+  LocalTime now = files.clock.Local();
+  std::string title = files.settings.DoorTitle + " Top Ten Scores";
   std::string date = "Last updated on " + TwoDigits(now.month) + "-" + TwoDigits(now.day) + "-" +
                      std::to_string(now.year) + " at " + TwoDigits(now.hour) + ":" +
                      TwoDigits(now.minute);
@@ -108,16 +109,16 @@ void WriteTopTenFiles(Session& s, const TopTen& list) {
 
   // Every name goes through the DOS path resolver; each file is replaced whole. The score file
   // goes first: a bulletin that cannot be written must not cost the caller his place.
-  const std::string scorePath = s.paths.Resolve(list.fileName);
+  const std::string scorePath = files.paths.Resolve(list.fileName);
   WriteWholeFile(scorePath, scoreFile, kLocScoreFile);
   if (list.bulletinName.empty()) throw RunTimeError{error::kBadFileName, kLocPlainBulletin};
   // A bulletin named as the score file itself would replace the list it was made from: the
   // score file is kept and that bulletin is not written.
-  const std::string plainPath = s.paths.Resolve(list.bulletinName);
+  const std::string plainPath = files.paths.Resolve(list.bulletinName);
   if (!SameFile(plainPath, scorePath)) WriteWholeFile(plainPath, plain, kLocPlainBulletin);
   // A name such as ABCDEFGG.TXT gives itself as the ANSI name: the ANSI bulletin would replace
   // the plain one, so only the plain one is kept.
-  const std::string ansiPath = s.paths.Resolve(AnsiBulletinName(list.bulletinName));
+  const std::string ansiPath = files.paths.Resolve(AnsiBulletinName(list.bulletinName));
   if (!SameFile(ansiPath, plainPath) && !SameFile(ansiPath, scorePath))
     WriteWholeFile(ansiPath, ansi, kLocAnsiBulletin);
 }

@@ -6,24 +6,22 @@
 #include <cerrno>
 
 #include "display/display.h"
-#include "dropfile/dropfile.h"
+#include "platform/dos_paths.h"
 #include "platform/text.h"
 #include "scores/score_file_access.h"
 #include "scores/scores.h"
-#include "session/caller_record.h"
 #include "session/run_settings.h"
-#include "session/session.h"
 
 namespace grhunt {
 
 namespace scores {
 
-std::string ShortNameFile(const Session& s, std::string_view extension) {
-  return Trim(s.settings.DoorShortName) + std::string(extension);
+std::string ShortNameFile(const ScoreFiles& files, std::string_view extension) {
+  return Trim(files.settings.DoorShortName) + std::string(extension);
 }
 
-ScoreLock::ScoreLock(const Session& s) {
-  std::string path = s.paths.Resolve(ShortNameFile(s, ".LCK"));
+ScoreLock::ScoreLock(const ScoreFiles& files) {
+  std::string path = files.paths.Resolve(ShortNameFile(files, ".LCK"));
   fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
   if (fd_ < 0) throw FileError(path, errno, FileStep::Write, kLocLock);
   // The holder only reads and rewrites three small files, so waiting here is short; a hang-up
@@ -66,18 +64,18 @@ std::string SafeName(std::string_view name) {
   return out;
 }
 
-std::string NewScoreFile(const Session& s) {
+std::string NewScoreFile(const ScoreFiles& files) {
   // Line 1 uses the short name as set, untrimmed.
-  std::string text = s.settings.DoorShortName + ".BLT\r\n";
+  std::string text = files.settings.DoorShortName + ".BLT\r\n";
   for (int i = 0; i < 10; ++i) text += "0,NO NAME\r\n";
   return text;
 }
 
 // LoadTopTen without taking the lock (the caller holds it).
-void LoadTopTenLocked(Session& s, TopTen& list) {
+void LoadTopTenLocked(const ScoreFiles& files, TopTen& list) {
   list = TopTen{};
-  list.fileName = ShortNameFile(s, ".BUL");
-  std::string path = s.paths.Resolve(list.fileName);
+  list.fileName = ShortNameFile(files, ".BUL");
+  std::string path = files.paths.Resolve(list.fileName);
 
   std::optional<std::string> text;
   if (CanRead(path)) {
@@ -89,7 +87,7 @@ void LoadTopTenLocked(Session& s, TopTen& list) {
     throw RunTimeError{error::kPathFileAccess, kLocRead, FileErrorDetail(path, errno)};
   }
   if (!text) {
-    text = NewScoreFile(s);
+    text = NewScoreFile(files);
     WriteWholeFile(path, *text, kLocCreate);
   }
 
@@ -107,17 +105,17 @@ void LoadTopTenLocked(Session& s, TopTen& list) {
 
 }  // namespace
 
-void LoadTopTen(Session& s, TopTen& list) {
-  ScoreLock lock(s);
-  LoadTopTenLocked(s, list);
+void LoadTopTen(const ScoreFiles& files, TopTen& list) {
+  ScoreLock lock(files);
+  LoadTopTenLocked(files, list);
 }
 
-void AddTopTenScore(Session& s, int32_t score) {
-  ScoreLock lock(s);
+void AddTopTenScore(const ScoreFiles& files, std::string_view callerName, int32_t score) {
+  ScoreLock lock(files);
   TopTen list;
-  LoadTopTenLocked(s, list);
+  LoadTopTenLocked(files, list);
 
-  std::string name = SafeName(s.caller.UserName);
+  std::string name = SafeName(callerName);
   const std::string key = Upper(name);
   int found = -1;
   for (int i = 0; i < 10; ++i) {
@@ -150,7 +148,7 @@ void AddTopTenScore(Session& s, int32_t score) {
   }
 
   // Rewritten even when unchanged, so the bulletins carry the time of the last game.
-  WriteTopTenFiles(s, list);
+  WriteTopTenFiles(files, list);
 }
 
 }  // namespace grhunt

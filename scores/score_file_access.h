@@ -9,7 +9,7 @@
 #include "session/errors.h"
 
 namespace grhunt {
-class Session;
+struct ScoreFiles;
 }  // namespace grhunt
 
 namespace grhunt::scores {
@@ -24,13 +24,13 @@ inline constexpr int32_t kLocAnsiBulletin = 60;
 inline constexpr int32_t kLocViewer = 70;
 
 // DoorShortName, trimmed, with the given extension: "GRHUNT.BUL".
-std::string ShortNameFile(const Session& s, std::string_view extension);
+std::string ShortNameFile(const ScoreFiles& files, std::string_view extension);
 
 // Exclusive lock on the lock file beside the score file, held for the object's life. Every
 // node's read-merge-write of the list runs under it, so no node's score is lost.
 class ScoreLock {
  public:
-  explicit ScoreLock(const Session& s);
+  explicit ScoreLock(const ScoreFiles& files);
   ~ScoreLock();
   ScoreLock(const ScoreLock&) = delete;
   ScoreLock& operator=(const ScoreLock&) = delete;

@@ -4,12 +4,16 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "session/errors.h"
 
 namespace grhunt {
 
+class Clock;
+class DosPaths;
 class Session;
+struct DoorSettings;
 
 struct TopTen {
   std::string fileName;      // the score file, "GRHUNT.BUL"
@@ -18,10 +22,24 @@ struct TopTen {
   std::array<std::string, 10> names;
 };
 
+// The parts of a run the score files use: the paths they resolve, the door's settings
+// (DoorShortName names the files, DoorTitle heads the bulletins) and the clock for the
+// bulletins' date.
+struct ScoreFiles {
+  const DosPaths& paths;
+  const DoorSettings& settings;
+  Clock& clock;
+};
+ScoreFiles ScoreFilesOf(const Session& s);
+
 // Makes sure a usable score file exists and reads it.
+void LoadTopTen(const ScoreFiles& files, TopTen& list);
+// Merges name's score and rewrites the three files, under a lock so that nodes finishing at
+// once all keep their scores.
+void AddTopTenScore(const ScoreFiles& files, std::string_view name, int32_t score);
+void WriteTopTenFiles(const ScoreFiles& files, const TopTen& list);
+// The same on a session's parts; the score is the caller's (caller.UserName).
 void LoadTopTen(Session& s, TopTen& list);
-// Merges the caller's score (name: caller.UserName) and rewrites the three files, under a lock
-// so that nodes finishing at once all keep their scores.
 void AddTopTenScore(Session& s, int32_t score);
 void WriteTopTenFiles(Session& s, const TopTen& list);
 // The ANSI bulletin's name for a plain bulletin name: GRHUNT.BLT -> GRHUNTG.BLT.

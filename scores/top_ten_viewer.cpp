@@ -40,11 +40,11 @@ void ShowTopTen(Session& s, bool ask) {
   // Without a readable score file, or with a bulletin that is gone, there is no list to show.
   // Files are replaced by renaming, so reading needs no lock; deleting does.
   std::optional<std::string> bulletin;
-  std::string path = s.paths.Resolve(ShortNameFile(s, ".BUL"));
+  std::string path = s.paths.Resolve(ShortNameFile(ScoreFilesOf(s), ".BUL"));
   std::optional<std::string> scoreFile;
   if (CanRead(path)) scoreFile = ReadWholeFile(path);
   if (scoreFile && scoreFile->size() < 10) {
-    ScoreLock lock(s);
+    ScoreLock lock(ScoreFilesOf(s));
     std::optional<std::string> again = ReadWholeFile(path);
     if (again && again->size() < 10) unlink(path.c_str());  // the next score writes a new one
     scoreFile.reset();
