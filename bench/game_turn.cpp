@@ -12,6 +12,7 @@
 #include "platform/fake/fake.h"
 #include "session/caller_record.h"
 #include "session/run_settings.h"
+#include "session/session.h"
 
 namespace grhunt {
 namespace {

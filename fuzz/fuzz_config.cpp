@@ -9,6 +9,7 @@
 #include "fuzz/fuzz_support.h"
 #include "game/routines.h"
 #include "platform/fake/fake.h"
+#include "session/session.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "display/display.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/fake/fake.h"
 #include "scores/scores.h"
