@@ -12,19 +12,21 @@ struct BoxChars {
   char topLeft, topRight, bottomLeft, bottomRight, vertical, horizontal, titleLeft, titleRight;
 };
 
-BoxChars CharsFor(int16_t style) {
+BoxChars CharsFor(BoxStyle style) {
   switch (style) {
-    case 1:
+    case BoxStyle::Single:
       return {'\xDA', '\xBF', '\xC0', '\xD9', '\xB3', '\xC4', '\xB4', '\xC3'};
-    case 2:
+    case BoxStyle::Double:
       return {'\xC9', '\xBB', '\xC8', '\xBC', '\xBA', '\xCD', '\xB5', '\xC6'};
-    case 3:
+    case BoxStyle::DoubleSides:
       return {'\xD6', '\xB7', '\xD3', '\xBD', '\xBA', '\xC4', '\xB4', '\xC3'};
-    case 4:
+    case BoxStyle::DoubleTopBottom:
       return {'\xD5', '\xB8', '\xD4', '\xBE', '\xB3', '\xCD', '\xB5', '\xC6'};
-    default:
-      return {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+    case BoxStyle::Blank:
+      break;
   }
+  // Blank, and a value with no name, frame the box in spaces.
+  return {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
 }
 
 std::string Repeat(char ch, int count) {

@@ -73,11 +73,21 @@ void ClearScreen(Session& s, const int16_t& back = 0);
 void NewLines(OutputContext& s, int16_t count);
 void ClrEol(OutputContext& s, Pos at, int16_t back);
 
+// A box's frame: which of its edges are double lines. Blank draws the frame in spaces.
+enum class BoxStyle : int16_t {
+  Blank = 0,
+  Single = 1,
+  Double = 2,
+  DoubleSides = 3,      // double left and right edges, single top and bottom
+  DoubleTopBottom = 4,  // double top and bottom edges, single left and right
+};
+
 // A framed box on rows top..bottom and columns left..right (right > left, bottom > top). A field
-// left out gives no filling, no shadow and no title; colours left out are white on black.
+// left out gives a blank frame, no filling, no shadow and no title; colours left out are white on
+// black.
 struct BoxItOptions {
   int16_t top = 0, left = 0, bottom = 0, right = 0;
-  int16_t style = 0;  // 1 single, 2 double, 3 double sides, 4 double top and bottom; else blanks
+  BoxStyle style = BoxStyle::Blank;
   int16_t borderFore = 15;
   int16_t borderBack = 0;
   int16_t fillFore = 0;  // the interior is filled when either fill colour is nonzero
@@ -92,14 +102,20 @@ struct BoxItOptions {
 void BoxIt(OutputContext& s, BoxItOptions& box);
 void BoxIt(OutputContext& s, const BoxItOptions& box);
 
+enum class LineDirection : int16_t { Horizontal, Vertical };
+// What a line's first and last cells are: more line, or junctions that join it to box edges of
+// single or double lines.
+enum class LineEnds : int16_t { Plain = 0, JoinSingle = 1, JoinDouble = 2 };
+enum class LineStyle : int16_t { Single = 1, Double = 2 };
+
 // A line that joins the lines and box edges already on the screen. A field left out gives a plain
-// line in white on black.
+// horizontal single line in white on black.
 struct DrawLineOptions {
   int16_t row = 0, col = 0;  // where it starts: kept to rows 1-22 and columns 1-80
   int16_t length = 0;        // at least 2, cut at the screen's edge
-  std::string direction;     // "H" or "V", either case
-  int16_t ends = 0;   // 0 plain, 1 joining single-line box edges, 2 joining double-line edges
-  int16_t style = 0;  // 2 double line, otherwise single
+  LineDirection direction = LineDirection::Horizontal;
+  LineEnds ends = LineEnds::Plain;
+  LineStyle style = LineStyle::Single;
   int16_t fore = 15;
   int16_t back = 0;
 };
@@ -133,7 +149,8 @@ int16_t FileMissing(const Session& s, const std::string& name);  // -1 missing, 
 int16_t CanOpenFile(const Session& s, const std::string& name);  // -1 can, 0 cannot
 void DosVersion(int16_t& major, int16_t& minor);
 void FlushLocalKeys(OutputContext& s);
-void ScrSave(const OutputContext& s, std::array<uint16_t, 2000>& cells, int16_t page, int16_t fast);
+// fast: copied at once, not paced to the display's retrace.
+void ScrSave(const OutputContext& s, std::array<uint16_t, 2000>& cells, int16_t page, bool fast);
 void LocalBackspace(OutputContext& s, int16_t& row, int16_t& col);
 void BigText(OutputContext& s, std::string_view text, std::string_view fill, Pos at, int16_t attr);
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "display/display.h"
-#include "platform/text.h"
 
 namespace grhunt {
 
@@ -16,16 +15,18 @@ struct LineChars {
   char first = 0, last = 0;  // 0: the ends are plain line
 };
 
-LineChars CharsFor(bool horizontal, int16_t ends, int16_t style) {
+LineChars CharsFor(bool horizontal, LineEnds ends, LineStyle style) {
   const char single = horizontal ? kSingleH : kSingleV;
   const char dbl = horizontal ? kDoubleH : kDoubleV;
-  if (ends == 0) return {style == 2 ? dbl : single};
-  if (ends == 1 && style == 2)
+  const bool doubleLine = style == LineStyle::Double;
+  if (ends == LineEnds::Plain) return {doubleLine ? dbl : single};
+  if (ends == LineEnds::JoinSingle && doubleLine)
     return horizontal ? LineChars{dbl, '\xC6', '\xB5'} : LineChars{dbl, '\xD2', '\xD0'};
-  if (ends == 2 && style == 1)
+  if (ends == LineEnds::JoinDouble && style == LineStyle::Single)
     return horizontal ? LineChars{single, '\xC7', '\xB6'} : LineChars{single, '\xD1', '\xCF'};
-  if (ends == 2 && style == 2)
+  if (ends == LineEnds::JoinDouble && doubleLine)
     return horizontal ? LineChars{dbl, '\xCC', '\xB9'} : LineChars{dbl, '\xCB', '\xCA'};
+  // A single line joining single edges, and any ends or style with no name.
   return horizontal ? LineChars{single, '\xC3', '\xB4'} : LineChars{single, '\xC2', '\xC1'};
 }
 
@@ -56,10 +57,9 @@ void DrawLine(OutputContext& s, DrawLineOptions& line) {
   length = std::max<int16_t>(length, 2);
   row = std::clamp<int16_t>(row, 1, 22);
   col = std::clamp<int16_t>(col, 1, 80);
-  const std::string direction = Upper(line.direction);
   const ScreenModel& screen = s.console.Model();
 
-  if (direction == "H") {
+  if (line.direction == LineDirection::Horizontal) {
     if (col + length > 80) length = static_cast<int16_t>(80 - col);
     const LineChars lc = CharsFor(true, line.ends, line.style);
     std::string cells;
@@ -68,7 +68,7 @@ void DrawLine(OutputContext& s, DrawLineOptions& line) {
     // A line from column 80 has no cells at all.
     if (!cells.empty())
       Display(s, cells, {.fore = line.fore, .back = line.back, .row = row, .col = col});
-  } else if (direction == "V") {
+  } else if (line.direction == LineDirection::Vertical) {
     if (row + length > 23) length = static_cast<int16_t>(23 - row);
     const LineChars lc = CharsFor(false, line.ends, line.style);
     std::string cells;
@@ -79,7 +79,7 @@ void DrawLine(OutputContext& s, DrawLineOptions& line) {
       Display(
           s, std::string(1, cells[i]),
           {.fore = line.fore, .back = line.back, .row = static_cast<int16_t>(row + i), .col = col});
-  } else {
+  } else {  // a direction with no name
     NewLines(s, 1);
     Display(s, "Invalid Direction! Must be H or V string variable.",
             {.fore = 12, .blink = true, .newline = true, .centre = true});

@@ -83,7 +83,7 @@ void FlushLocalKeys(OutputContext& s) {
 }
 
 // One page and no retrace to wait for: page and fast change nothing.
-void ScrSave(const OutputContext& s, std::array<uint16_t, 2000>& cells, int16_t, int16_t) {
+void ScrSave(const OutputContext& s, std::array<uint16_t, 2000>& cells, int16_t, bool) {
   cells = s.console.Model().Save();
 }
 

@@ -125,7 +125,12 @@ void WithErrorTrap(Session& s, Body&& body) {
 
 // ---- File display and Enter prompt
 
-void ShowFile(Session& s, std::string& fileName, int16_t mode, int16_t noAbort);
+// What ShowFile does once the file is shown: return at once, PressEnter, or wait until the caller
+// sends Q, X or a blank or the sysop presses a key.
+enum class AfterFile { Return, PressEnter, WaitForStopKey };
+// fileName is trimmed in the caller's variable. noAbort: the caller's Q, X or blank and the
+// sysop's key do not cut the file short.
+void ShowFile(Session& s, std::string& fileName, AfterFile mode, bool noAbort);
 void PressEnter(Session& s);
 
 // ---- The line itself

@@ -59,7 +59,7 @@ void WaitForStopKey(Session& s) {
 
 }  // namespace
 
-void ShowFile(Session& s, std::string& fileName, int16_t mode, int16_t noAbort) {
+void ShowFile(Session& s, std::string& fileName, AfterFile mode, bool noAbort) {
   fileName = Trim(fileName);
   if (CanOpenFile(s, fileName) == 0) {
     NewLines(s, 1);
@@ -76,15 +76,15 @@ void ShowFile(Session& s, std::string& fileName, int16_t mode, int16_t noAbort) 
   std::string_view rest = *contents;
   while (!rest.empty()) {
     if (!s.caller.LocalMode && !noAbort && IsStopKey(ReadCallerByte(s))) break;
-    if (con.ReadKey() != 0 && noAbort == 0) break;
+    if (con.ReadKey() != 0 && !noAbort) break;
     std::string_view block = rest.substr(0, std::min(kBlockSize, rest.size()));
     rest.remove_prefix(block.size());
     s.output.out.Picture(block);
   }
   con.SetWindow(1, 23);
 
-  if (mode == 1) PressEnter(s);
-  if (mode == 2) WaitForStopKey(s);
+  if (mode == AfterFile::PressEnter) PressEnter(s);
+  if (mode == AfterFile::WaitForStopKey) WaitForStopKey(s);
 }
 
 void PressEnter(Session& s) {

@@ -25,7 +25,7 @@ struct Interruption {
   explicit Interruption(Session& s)
       : row(s.output.CursorRow), col(s.output.CursorCol), inputText(s.door.InputText) {
     if (s.caller.LocalMode) {
-      ScrSave(s, cells, 0, 1);
+      ScrSave(s, cells, 0, true);
       return;
     }
     // The caller's own screen: the local one is blank while the sysop has it switched off.

@@ -100,7 +100,7 @@ Screen StartUp(Game& g) {
   ClearScreen(s, 0);
   if (DataFileMissing(s, "GRHUNT11.DAT")) return Screen::MissingFiles;
   std::string title = "GRHUNT11.DAT";
-  ShowFile(s, title, 2, 1);
+  ShowFile(s, title, AfterFile::WaitForStopKey, true);
   if (DataFileMissing(s, "INSTRUCT.DAT")) return Screen::MissingFiles;
   SetUpSprites(g);
   return Screen::Menu;

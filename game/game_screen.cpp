@@ -31,12 +31,14 @@ PanelFigures PanelOf(const GameState& st) {
 void DrawGameScreen(Session& s, const PanelFigures& panel) {
   const auto [level, score, ammo, extraChance] = panel;
   ClearScreen(s, 0);
-  BoxIt(s, {.top = 1, .left = 2, .bottom = 22, .right = 58, .style = 1, .borderFore = 9});
+  BoxIt(
+      s,
+      {.top = 1, .left = 2, .bottom = 22, .right = 58, .style = BoxStyle::Single, .borderFore = 9});
   BoxIt(s, {.top = 1,
             .left = 61,
             .bottom = 12,
             .right = 79,
-            .style = 3,
+            .style = BoxStyle::DoubleSides,
             .borderFore = 14,
             .borderBack = 1,
             .fillFore = 1,
@@ -45,7 +47,7 @@ void DrawGameScreen(Session& s, const PanelFigures& panel) {
             .left = 61,
             .bottom = 22,
             .right = 79,
-            .style = 3,
+            .style = BoxStyle::DoubleSides,
             .borderFore = 11,
             .borderBack = 1,
             .fillFore = 1,
@@ -54,8 +56,13 @@ void DrawGameScreen(Session& s, const PanelFigures& panel) {
 
   PrintAt(s, "Gearhunt", TextColor{14, 1}, Pos{2, 65});
   PrintAt(s, "Version  1.1", TextColor{14, 1}, Pos{3, 65});
-  DrawLine(
-      s, {.row = 4, .col = 65, .length = 12, .direction = "H", .style = 1, .fore = 14, .back = 1});
+  DrawLine(s, {.row = 4,
+               .col = 65,
+               .length = 12,
+               .direction = LineDirection::Horizontal,
+               .style = LineStyle::Single,
+               .fore = 14,
+               .back = 1});
 
   PrintAt(s, "Level:", TextColor{14, 1}, Pos{5, 63});
   PrintAt(s, NumberText(level), TextColor{14, 1}, Pos{5, 70});
@@ -83,7 +90,7 @@ void ClearArena(OutputContext& s, int16_t shadow) {
             .left = 2,
             .bottom = 22,
             .right = 58,
-            .style = 3,
+            .style = BoxStyle::DoubleSides,
             .borderFore = 1,
             .fillFore = 1,
             .shadowBack = shadow});

@@ -32,7 +32,11 @@ Screen MainMenu(Game& g) {
     DrawGameScreen(s, PanelOf(st));
     PrintMarkupAt(s, "^I^= Instructions", TextColor{15, 1}, Pos{21, 63});
     PrintMarkupAt(s, "Welcome to ~GEARHUNT~  ", TextColor{14, 0}, Pos{7, 20});
-    DrawLine(s, {.row = 8, .col = 20, .length = 23, .direction = "H", .style = 2});
+    DrawLine(s, {.row = 8,
+                 .col = 20,
+                 .length = 23,
+                 .direction = LineDirection::Horizontal,
+                 .style = LineStyle::Double});
     PrintMarkupAt(s, "^[S]^ tart your game", TextColor{16, 0}, Pos{10, 22});
     PrintMarkupAt(s, "^[I]^ nstructions", TextColor{16, 0}, Pos{11, 22});
     PrintMarkupAt(s, "^[H]^ igh Scores", TextColor{16, 0}, Pos{12, 22});

@@ -32,7 +32,7 @@ TEST(OutputContextTest, DrawsWithTheRecordAsItIsAtEachCall) {
 
   caller.ColorEnabled = false;
   sent.clear();
-  BoxIt(o, {.top = 5, .left = 10, .bottom = 7, .right = 20, .style = 1});
+  BoxIt(o, {.top = 5, .left = 10, .bottom = 7, .right = 20, .style = BoxStyle::Single});
   EXPECT_EQ(sent.find("\x1b[1;"), std::string::npos) << "no colour for a caller without it";
   EXPECT_EQ(p.console.Model().At(5, 10).ch, 0xDA);
 

@@ -61,7 +61,7 @@ TEST_F(DisplayTest, ScrSaveCopiesTheLocalScreen) {
   Display(s, "A", {.fore = 14, .back = 1, .row = 1, .col = 1});
   Display(s, "z", {.fore = 12, .blink = true, .row = 23, .col = 80});
   std::array<uint16_t, 2000> cells{};
-  ScrSave(s, cells, 0, 1);
+  ScrSave(s, cells, 0, true);
   EXPECT_EQ(cells[0], 0x1E41);
   EXPECT_EQ(cells[22 * 80 + 79], 0x8C7A);
   EXPECT_EQ(cells, p.console.Model().Save());

@@ -10,6 +10,12 @@ namespace {
 const std::string kR = "\x1b[0m";
 const std::string kWhite = Esc("[1;37;40m");
 
+using enum LineDirection;
+using enum LineEnds;
+using enum LineStyle;
+// No caller can name it: what a direction that is neither looks like on the screen.
+constexpr auto kNoDirection = static_cast<LineDirection>(2);
+
 TEST_F(DisplayTest, ClearScreenReducesTheBackgroundInTheVariable) {
   struct {
     int16_t back, reduced;
@@ -121,7 +127,7 @@ TEST_F(DisplayTest, BoxTitleIsCentredInTheTopEdge) {
                      .left = 5,
                      .bottom = 6,
                      .right = 26,  // W = 20
-                     .style = 1,
+                     .style = BoxStyle::Single,
                      .borderFore = 7,
                      .title = c.title,
                      .titleFore = 14,
@@ -140,7 +146,7 @@ TEST_F(DisplayTest, BoxTitleLongerThanTheRoomIsDropped) {
                    .left = 5,
                    .bottom = 6,
                    .right = 26,
-                   .style = 2,
+                   .style = BoxStyle::Double,
                    .borderFore = 7,
                    .title = "Seventeen chars!!",
                    .titleFore = 14,
@@ -159,7 +165,7 @@ TEST_F(DisplayTest, BoxFillingAndItsAbsence) {
             .left = 2,
             .bottom = 5,
             .right = 8,
-            .style = 3,
+            .style = BoxStyle::DoubleSides,
             .borderFore = 14,
             .borderBack = 1});
   EXPECT_EQ(Cells(3, 1, 9), ".\xBA.....\xBA.");
@@ -170,7 +176,7 @@ TEST_F(DisplayTest, BoxFillingAndItsAbsence) {
             .left = 2,
             .bottom = 5,
             .right = 8,
-            .style = 4,
+            .style = BoxStyle::DoubleTopBottom,
             .borderFore = 14,
             .borderBack = 1,
             .fillFore = 1,
@@ -190,7 +196,7 @@ TEST_F(DisplayTest, BoxShadowDarkensWhatIsUnderIt) {
             .left = 3,
             .bottom = 4,
             .right = 10,
-            .style = 1,
+            .style = BoxStyle::Single,
             .borderFore = 7,
             .shadowBack = 1});
   // Side shadow of row 3: white under it becomes light grey on the shadow colour.
@@ -217,7 +223,7 @@ TEST_F(DisplayTest, BoxShadowOnlyForShadowColoursZeroToSeven) {
               .left = 3,
               .bottom = 4,
               .right = 10,
-              .style = 1,
+              .style = BoxStyle::Single,
               .borderFore = 7,
               .shadowBack = shadow});
     EXPECT_EQ(At(3, 11), before) << shadow;
@@ -230,14 +236,14 @@ TEST_F(DisplayTest, BoxShadowIsCutAtTheScreenEdges) {
             .left = 60,
             .bottom = 23,
             .right = 79,
-            .style = 1,
+            .style = BoxStyle::Single,
             .borderFore = 7,
             .shadowBack = 0});
   BoxIt(s, {.top = 2,
             .left = 60,
             .bottom = 4,
             .right = 80,
-            .style = 1,
+            .style = BoxStyle::Single,
             .borderFore = 7,
             .shadowBack = 0});
   // A box on the last shared row casts no shadow over its own bottom edge.
@@ -251,81 +257,110 @@ TEST_F(DisplayTest, BoxShadowIsCutAtTheScreenEdges) {
 
 TEST_F(DisplayTest, LinesCrossBoxEdgesWithJunctions) {
   auto boxes = [this] {
-    BoxIt(s, {.top = 2, .left = 10, .bottom = 8, .right = 20, .style = 2, .borderFore = 7});
-    BoxIt(s, {.top = 2, .left = 30, .bottom = 8, .right = 40, .style = 1, .borderFore = 7});
+    BoxIt(s, {.top = 2,
+              .left = 10,
+              .bottom = 8,
+              .right = 20,
+              .style = BoxStyle::Double,
+              .borderFore = 7});
+    BoxIt(s, {.top = 2,
+              .left = 30,
+              .bottom = 8,
+              .right = 40,
+              .style = BoxStyle::Single,
+              .borderFore = 7});
   };
   struct {
-    int16_t style;
+    LineStyle style;
     int want10, want30;
-  } cases[] = {{1, 0xD7, 0xC5}, {2, 0xCE, 0xD8}};
+  } cases[] = {{Single, 0xD7, 0xC5}, {Double, 0xCE, 0xD8}};
   for (auto c : cases) {
     boxes();
-    DrawLine(s, {.row = 5, .col = 5, .length = 40, .direction = "H", .style = c.style, .fore = 7});
-    EXPECT_EQ(At(5, 10).ch, c.want10) << c.style;
-    EXPECT_EQ(At(5, 30).ch, c.want30) << c.style;
-    EXPECT_EQ(At(5, 11).ch, c.style == 2 ? 0xCD : 0xC4) << c.style;
+    DrawLine(
+        s,
+        {.row = 5, .col = 5, .length = 40, .direction = Horizontal, .style = c.style, .fore = 7});
+    const int style = static_cast<int>(c.style);
+    EXPECT_EQ(At(5, 10).ch, c.want10) << style;
+    EXPECT_EQ(At(5, 30).ch, c.want30) << style;
+    EXPECT_EQ(At(5, 11).ch, c.style == Double ? 0xCD : 0xC4) << style;
   }
-  // Vertical lines through the top edges, with a lower-case direction.
+  // Vertical lines through the top edges.
   struct {
-    int16_t col, style;
+    int16_t col;
+    LineStyle style;
     int want;
-  } vertical[] = {{15, 1, 0xD8}, {15, 2, 0xCE}, {35, 1, 0xC5}, {35, 2, 0xD7}};
+  } vertical[] = {{15, Single, 0xD8}, {15, Double, 0xCE}, {35, Single, 0xC5}, {35, Double, 0xD7}};
   for (auto v : vertical) {
     boxes();
-    DrawLine(s,
-             {.row = 1, .col = v.col, .length = 4, .direction = "v", .style = v.style, .fore = 7});
-    EXPECT_EQ(At(2, v.col).ch, v.want) << v.col << " " << v.style;
-    EXPECT_EQ(At(1, v.col).ch, v.style == 2 ? 0xBA : 0xB3);
+    DrawLine(
+        s,
+        {.row = 1, .col = v.col, .length = 4, .direction = Vertical, .style = v.style, .fore = 7});
+    EXPECT_EQ(At(2, v.col).ch, v.want) << v.col << " " << static_cast<int>(v.style);
+    EXPECT_EQ(At(1, v.col).ch, v.style == Double ? 0xBA : 0xB3);
   }
 }
 
 TEST_F(DisplayTest, LineEndsFollowEndsAndStyle) {
+  // Values with no name (a cast could make them) draw as the single line they fall back to.
+  const auto unnamedEnds = static_cast<LineEnds>(3);
+  const auto unnamedStyle = static_cast<LineStyle>(5);
   struct {
-    int16_t ends, style;
+    LineEnds ends;
+    LineStyle style;
     int hLine, hFirst, hLast, vLine, vFirst, vLast;
   } cases[] = {
-      {0, 1, 0xC4, 0xC4, 0xC4, 0xB3, 0xB3, 0xB3}, {0, 2, 0xCD, 0xCD, 0xCD, 0xBA, 0xBA, 0xBA},
-      {1, 2, 0xCD, 0xC6, 0xB5, 0xBA, 0xD2, 0xD0}, {2, 1, 0xC4, 0xC7, 0xB6, 0xB3, 0xD1, 0xCF},
-      {2, 2, 0xCD, 0xCC, 0xB9, 0xBA, 0xCB, 0xCA}, {1, 1, 0xC4, 0xC3, 0xB4, 0xB3, 0xC2, 0xC1},
-      {3, 2, 0xC4, 0xC3, 0xB4, 0xB3, 0xC2, 0xC1}, {0, 5, 0xC4, 0xC4, 0xC4, 0xB3, 0xB3, 0xB3},
+      {Plain, Single, 0xC4, 0xC4, 0xC4, 0xB3, 0xB3, 0xB3},
+      {Plain, Double, 0xCD, 0xCD, 0xCD, 0xBA, 0xBA, 0xBA},
+      {JoinSingle, Double, 0xCD, 0xC6, 0xB5, 0xBA, 0xD2, 0xD0},
+      {JoinDouble, Single, 0xC4, 0xC7, 0xB6, 0xB3, 0xD1, 0xCF},
+      {JoinDouble, Double, 0xCD, 0xCC, 0xB9, 0xBA, 0xCB, 0xCA},
+      {JoinSingle, Single, 0xC4, 0xC3, 0xB4, 0xB3, 0xC2, 0xC1},
+      {unnamedEnds, Double, 0xC4, 0xC3, 0xB4, 0xB3, 0xC2, 0xC1},
+      {Plain, unnamedStyle, 0xC4, 0xC4, 0xC4, 0xB3, 0xB3, 0xB3},
   };
   for (auto c : cases) {
+    const int ends = static_cast<int>(c.ends), style = static_cast<int>(c.style);
     DrawLine(s, {.row = 3,
                  .col = 10,
                  .length = 4,
-                 .direction = "H",
+                 .direction = Horizontal,
                  .ends = c.ends,
                  .style = c.style,
                  .fore = 7});
     EXPECT_EQ(Cells(3, 10, 4), Glyphs({c.hFirst, c.hLine, c.hLine, c.hLast}))
-        << c.ends << "," << c.style;
+        << ends << "," << style;
     DrawLine(s, {.row = 5,
                  .col = 30,
                  .length = 3,
-                 .direction = "V",
+                 .direction = Vertical,
                  .ends = c.ends,
                  .style = c.style,
                  .fore = 7});
     EXPECT_EQ(Glyphs({At(5, 30).ch, At(6, 30).ch, At(7, 30).ch}),
               Glyphs({c.vFirst, c.vLine, c.vLast}))
-        << c.ends << "," << c.style;
+        << ends << "," << style;
   }
 }
 
 TEST_F(DisplayTest, LinesAreCutAndClampedInTheCallersVariables) {
-  DrawLineOptions line{
-      .row = 4, .col = 78, .length = 10, .direction = "H", .ends = 1, .style = 1, .fore = 7};
+  DrawLineOptions line{.row = 4,
+                       .col = 78,
+                       .length = 10,
+                       .direction = Horizontal,
+                       .ends = JoinSingle,
+                       .style = Single,
+                       .fore = 7};
   DrawLine(s, line);
   EXPECT_EQ(line.length, 2);
   EXPECT_EQ(Cells(4, 77, 4), " \xC3\xB4 ");
 
-  line = {.row = 20, .col = 5, .length = 10, .direction = "V", .style = 1, .fore = 7};
+  line = {.row = 20, .col = 5, .length = 10, .direction = Vertical, .style = Single, .fore = 7};
   DrawLine(s, line);
   EXPECT_EQ(line.length, 3);
   EXPECT_EQ(At(22, 5).ch, 0xB3);
   EXPECT_EQ(At(23, 5).ch, ' ');
 
-  line = {.row = 30, .col = 0, .length = 1, .direction = "H", .style = 1, .fore = 7};
+  line = {.row = 30, .col = 0, .length = 1, .direction = Horizontal, .style = Single, .fore = 7};
   DrawLine(s, line);
   EXPECT_EQ(line.row, 22);
   EXPECT_EQ(line.col, 1);
@@ -333,7 +368,13 @@ TEST_F(DisplayTest, LinesAreCutAndClampedInTheCallersVariables) {
 
   // From column 80 nothing is left of a horizontal line.
   Sent();
-  line = {.row = 6, .col = 80, .length = 5, .direction = "H", .ends = 2, .style = 2, .fore = 7};
+  line = {.row = 6,
+          .col = 80,
+          .length = 5,
+          .direction = Horizontal,
+          .ends = JoinDouble,
+          .style = Double,
+          .fore = 7};
   DrawLine(s, line);
   EXPECT_EQ(line.length, 0);
   EXPECT_EQ(At(6, 80).ch, ' ');
@@ -342,15 +383,25 @@ TEST_F(DisplayTest, LinesAreCutAndClampedInTheCallersVariables) {
 TEST_F(DisplayTest, LineRestoresTheCursorAndReportsABadDirection) {
   s.output.CursorRow = 7;
   s.output.CursorCol = 12;
-  DrawLine(s,
-           {.row = 3, .col = 3, .length = 5, .direction = "H", .style = 1, .fore = 14, .back = 1});
+  DrawLine(s, {.row = 3,
+               .col = 3,
+               .length = 5,
+               .direction = Horizontal,
+               .style = Single,
+               .fore = 14,
+               .back = 1});
   EXPECT_EQ(Sent(), Esc("[3;3f") + Esc("[1;33;44m") + std::string(5, '\xC4') + kR + Esc("[7;12f") +
                         kWhite + kR);
   EXPECT_EQ(s.output.CursorRow, 7);
   EXPECT_EQ(s.output.CursorCol, 12);
 
-  DrawLine(s,
-           {.row = 3, .col = 3, .length = 5, .direction = "X", .style = 1, .fore = 14, .back = 1});
+  DrawLine(s, {.row = 3,
+               .col = 3,
+               .length = 5,
+               .direction = kNoDirection,
+               .style = Single,
+               .fore = 14,
+               .back = 1});
   const std::string message = "Invalid Direction! Must be H or V string variable.";
   EXPECT_EQ(Sent(), "\r\n" + Esc("[8;15f") + Esc("[1;31;40m") + Esc("[5;31;40m") + message + kR +
                         "\r\n" + Esc("[7;12f") + kWhite + kR);

@@ -16,7 +16,7 @@ TEST_P(BlockTest, SentUnchangedInBlocksOf256) {
   for (size_t i = 0; i < GetParam(); ++i) picture += static_cast<char>('A' + i % 26);
   WriteFile("PICTURE.ANS", picture);
   std::string name = "PICTURE.ANS";
-  ShowFile(s, name, 0, 1);
+  ShowFile(s, name, AfterFile::Return, true);
   std::vector<size_t> expected;
   for (size_t left = GetParam(); left > 0; left -= std::min<size_t>(left, 256))
     expected.push_back(std::min<size_t>(left, 256));
@@ -30,7 +30,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, BlockTest, ::testing::Values(0, 1, 256, 257, 600
 TEST_F(ShowFileTest, PictureReachesTheLocalScreenThroughTheInterpreter) {
   WriteFile("title.dat", "\x1b[2;5f\x1b[1;33;40mGEARHUNT");
   std::string name = "  TITLE.DAT ";
-  ShowFile(s, name, 0, 1);
+  ShowFile(s, name, AfterFile::Return, true);
   EXPECT_EQ(name, "TITLE.DAT");  // trimmed in the caller's variable
   EXPECT_EQ(p.ScreenRow(2).substr(4, 8), "GEARHUNT");
 }
@@ -38,7 +38,7 @@ TEST_F(ShowFileTest, PictureReachesTheLocalScreenThroughTheInterpreter) {
 TEST_F(ShowFileTest, MissingFileSaysSoAndSkipsTheWait) {
   std::string name = "NOPE.DAT";
   int64_t start = Now();
-  ShowFile(s, name, 2, 1);
+  ShowFile(s, name, AfterFile::WaitForStopKey, true);
   EXPECT_TRUE(SentHas("File not found!\x1b[0m\a"));
   EXPECT_EQ(Now() - start, Sec(2));
 }
@@ -47,7 +47,7 @@ TEST_F(ShowFileTest, CallerStopsAnInterruptibleDisplay) {
   WriteFile("BIG.ANS", std::string(2000, '#'));
   line.Type("q");
   std::string name = "BIG.ANS";
-  ShowFile(s, name, 0, 0);
+  ShowFile(s, name, AfterFile::Return, false);
   EXPECT_TRUE(Sent().empty());
 }
 
@@ -55,7 +55,7 @@ TEST_F(ShowFileTest, SysopKeyStopsAnInterruptibleDisplay) {
   WriteFile("BIG.ANS", std::string(2000, '#'));
   p.keys().Press('a');
   std::string name = "BIG.ANS";
-  ShowFile(s, name, 0, 0);
+  ShowFile(s, name, AfterFile::Return, false);
   EXPECT_TRUE(Sent().empty());
 }
 
@@ -65,7 +65,7 @@ TEST_F(ShowFileTest, BlankArrivingJustAfterTheCheckStillEndsModeTwo) {
   line.hideReady = 1;
   std::string name = "TITLE.ANS";
   int64_t start = Now();
-  ShowFile(s, name, 2, 1);
+  ShowFile(s, name, AfterFile::WaitForStopKey, true);
   EXPECT_LT(Now() - start, Sec(2));
 }
 
@@ -74,7 +74,7 @@ TEST_F(ShowFileTest, NoAbortSendsAllAndTheWaitingQEndsModeTwo) {
   line.Type("Q");
   std::string name = "BIG.ANS";
   int64_t start = Now();
-  ShowFile(s, name, 2, 1);
+  ShowFile(s, name, AfterFile::WaitForStopKey, true);
   EXPECT_EQ(Sent(), std::string(2000, '#'));
   EXPECT_EQ(Now(), start);
 }
@@ -84,15 +84,15 @@ TEST_F(ShowFileTest, ModeTwoIgnoresEnterAndEndsOnBlankOrLocalKey) {
   std::string name = "T.ANS";
   line.Type("\r", Sec(1));
   line.Type("x", Sec(2));
-  ShowFile(s, name, 2, 1);
+  ShowFile(s, name, AfterFile::WaitForStopKey, true);
   EXPECT_EQ(Now(), Sec(2));
 
   line.Type("\ra ", Sec(5));
-  ShowFile(s, name, 2, 1);
+  ShowFile(s, name, AfterFile::WaitForStopKey, true);
   EXPECT_EQ(Now(), Sec(5));
 
   p.keys().Press(keys::kF10, Sec(7));  // any local key, and no chat
-  ShowFile(s, name, 2, 1);
+  ShowFile(s, name, AfterFile::WaitForStopKey, true);
   EXPECT_EQ(Now(), Sec(7));
   EXPECT_FALSE(s.door.ChatActive);
 }
@@ -101,14 +101,14 @@ TEST_F(ShowFileTest, ModeTwoEndsWhenTheCallerHangsUp) {
   WriteFile("T.ANS", "pic");
   std::string name = "T.ANS";
   line.HangUpAt(Sec(30));
-  EXPECT_EQ(Ends([&] { ShowFile(s, name, 2, 1); }), 0);
+  EXPECT_EQ(Ends([&] { ShowFile(s, name, AfterFile::WaitForStopKey, true); }), 0);
   EXPECT_EQ(Now(), Sec(30));
 }
 
 TEST_F(ShowFileTest, ModeTwoTimesOutLikeInputLine) {
   WriteFile("T.ANS", "pic");
   std::string name = "T.ANS";
-  EXPECT_EQ(Ends([&] { ShowFile(s, name, 2, 1); }), 0);
+  EXPECT_EQ(Ends([&] { ShowFile(s, name, AfterFile::WaitForStopKey, true); }), 0);
   EXPECT_TRUE(SentHas("Keyboard timeout after 3.0 minutes . . ."));
   EXPECT_LT(p.clock.WaitCount(), 25) << p.clock.WaitCount();
 }
@@ -117,7 +117,7 @@ TEST_F(ShowFileTest, ModeOneWaitsForEnter) {
   WriteFile("T.ANS", "pic");
   std::string name = "T.ANS";
   line.Type("q x\r", Sec(3));
-  ShowFile(s, name, 1, 1);
+  ShowFile(s, name, AfterFile::PressEnter, true);
   EXPECT_TRUE(SentHas("Press ("));
   EXPECT_EQ(Now(), Sec(3));
 }
@@ -126,7 +126,7 @@ TEST_F(ShowFileTest, CarrierLostStopsALongSend) {
   WriteFile("BIG.ANS", std::string(2000, '#'));
   line.HangUpAt(0);
   std::string name = "BIG.ANS";
-  EXPECT_EQ(Ends([&] { ShowFile(s, name, 0, 1); }), 0);
+  EXPECT_EQ(Ends([&] { ShowFile(s, name, AfterFile::Return, true); }), 0);
   // The first block found the carrier gone; no second block followed it.
   EXPECT_EQ(std::count(line.sends.begin(), line.sends.end(), 256u), 1);
 }
