@@ -59,7 +59,7 @@ TEST_F(ShowFileTest, SysopKeyStopsAnInterruptibleDisplay) {
   EXPECT_TRUE(Sent().empty());
 }
 
-TEST_F(ShowFileTest, BlankArrivingJustAfterTheCheckStillEndsModeTwo) {
+TEST_F(ShowFileTest, BlankArrivingJustAfterTheCheckStillEndsTheWaitForAStopKey) {
   WriteFile("TITLE.ANS", "picture");
   line.Type(" ");
   line.hideReady = 1;
@@ -69,7 +69,7 @@ TEST_F(ShowFileTest, BlankArrivingJustAfterTheCheckStillEndsModeTwo) {
   EXPECT_LT(Now() - start, Sec(2));
 }
 
-TEST_F(ShowFileTest, NoAbortSendsAllAndTheWaitingQEndsModeTwo) {
+TEST_F(ShowFileTest, NoAbortSendsAllAndTheWaitingQEndsTheWaitForAStopKey) {
   WriteFile("BIG.ANS", std::string(2000, '#'));
   line.Type("Q");
   std::string name = "BIG.ANS";
@@ -79,7 +79,7 @@ TEST_F(ShowFileTest, NoAbortSendsAllAndTheWaitingQEndsModeTwo) {
   EXPECT_EQ(Now(), start);
 }
 
-TEST_F(ShowFileTest, ModeTwoIgnoresEnterAndEndsOnBlankOrLocalKey) {
+TEST_F(ShowFileTest, WaitForStopKeyIgnoresEnterAndEndsOnBlankOrLocalKey) {
   WriteFile("T.ANS", "pic");
   std::string name = "T.ANS";
   line.Type("\r", Sec(1));
@@ -97,7 +97,7 @@ TEST_F(ShowFileTest, ModeTwoIgnoresEnterAndEndsOnBlankOrLocalKey) {
   EXPECT_FALSE(s.door.ChatActive);
 }
 
-TEST_F(ShowFileTest, ModeTwoEndsWhenTheCallerHangsUp) {
+TEST_F(ShowFileTest, WaitForStopKeyEndsWhenTheCallerHangsUp) {
   WriteFile("T.ANS", "pic");
   std::string name = "T.ANS";
   line.HangUpAt(Sec(30));
@@ -105,7 +105,7 @@ TEST_F(ShowFileTest, ModeTwoEndsWhenTheCallerHangsUp) {
   EXPECT_EQ(Now(), Sec(30));
 }
 
-TEST_F(ShowFileTest, ModeTwoTimesOutLikeInputLine) {
+TEST_F(ShowFileTest, WaitForStopKeyTimesOutLikeInputLine) {
   WriteFile("T.ANS", "pic");
   std::string name = "T.ANS";
   EXPECT_EQ(Ends([&] { ShowFile(s, name, AfterFile::WaitForStopKey, true); }), 0);
@@ -113,7 +113,7 @@ TEST_F(ShowFileTest, ModeTwoTimesOutLikeInputLine) {
   EXPECT_LT(p.clock.WaitCount(), 25) << p.clock.WaitCount();
 }
 
-TEST_F(ShowFileTest, ModeOneWaitsForEnter) {
+TEST_F(ShowFileTest, PressEnterAfterTheFileWaitsForEnter) {
   WriteFile("T.ANS", "pic");
   std::string name = "T.ANS";
   line.Type("q x\r", Sec(3));
