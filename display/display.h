@@ -2,7 +2,8 @@
 // primitives, the sysop's status rows, name case and the small PC services. Everything here
 // draws on both screens, the caller's and the local console, through the output context's sink.
 // The drawing routines take only the OutputContext (a Session hands over its own); the routines
-// that also read the caller's figures, the clock, the files or the line take the Session.
+// that also read the caller's figures, the clock or the line take the Session; the file tests take
+// the paths.
 #pragma once
 
 #include <array>
@@ -14,6 +15,7 @@
 
 namespace grhunt {
 
+class DosPaths;
 class Session;
 
 // ---- Positioned drawing
@@ -145,8 +147,8 @@ void ProperCase(std::string& text);
 void DelaySeconds(Session& s, int16_t n);
 // Waits up to n seconds; a local key ends it early (the key is taken). Returns true on a key.
 bool DelaySecondsOrKey(Session& s, int16_t n);
-int16_t FileMissing(const Session& s, const std::string& name);  // -1 missing, 0 exists
-int16_t CanOpenFile(const Session& s, const std::string& name);  // -1 can, 0 cannot
+int16_t FileMissing(const DosPaths& paths, const std::string& name);  // -1 missing, 0 exists
+int16_t CanOpenFile(const DosPaths& paths, const std::string& name);  // -1 can, 0 cannot
 void DosVersion(int16_t& major, int16_t& minor);
 void FlushLocalKeys(OutputContext& s);
 // fast: copied at once, not paced to the display's retrace.

@@ -53,17 +53,17 @@ bool DelaySecondsOrKey(Session& s, int16_t n) {
   }
 }
 
-int16_t FileMissing(const Session& s, const std::string& name) {
+int16_t FileMissing(const DosPaths& paths, const std::string& name) {
   const std::string dosName = UpToZero(name);
   if (dosName.empty()) return -1;
-  return FileExists(s.paths.Resolve(dosName)) ? 0 : -1;
+  return FileExists(paths.Resolve(dosName)) ? 0 : -1;
 }
 
-int16_t CanOpenFile(const Session& s, const std::string& name) {
+int16_t CanOpenFile(const DosPaths& paths, const std::string& name) {
   // The DOS name buffer holds 79 characters.
   const std::string dosName = UpToZero(name).substr(0, 79);
   if (dosName.empty()) return 0;
-  return CanRead(s.paths.Resolve(dosName)) ? -1 : 0;
+  return CanRead(paths.Resolve(dosName)) ? -1 : 0;
 }
 
 void DosVersion(int16_t& major, int16_t& minor) {

@@ -139,8 +139,8 @@ void DrawFigures(Session& s) {
 
 // The time and level keys as the sysop must press them now: while arrow keys are the caller's
 // (in the game) the arrows only reach him, and PgUp, PgDn, Ins and Del do the work.
-std::string TimeAndLevelKeys(const Session& s, bool pcboard) {
-  const bool words = s.settings.ArrowKeyWords;
+std::string TimeAndLevelKeys(const DoorSettings& settings, bool pcboard) {
+  const bool words = settings.ArrowKeyWords;
   if (pcboard)
     return words ? "PgUp=Time+  PgDn=Time-  Ins=Level+  Del=Level-"
                  : "\x18 = Time+   \x19 = Time-   \x1A = Level+   \x1B = Level-";
@@ -153,7 +153,8 @@ void DrawKeyHelp(Session& s) {
   const CallerRecord& c = s.caller;
   const int col = StartBar(s);
   const bool pcboard = IsPcboard(c.DropFileKind);
-  Put(s, 24, col, (pcboard ? "ALT-N = NEXT   ALT-X = DOS    " : "") + TimeAndLevelKeys(s, pcboard));
+  Put(s, 24, col,
+      (pcboard ? "ALT-N = NEXT   ALT-X = DOS    " : "") + TimeAndLevelKeys(s.settings, pcboard));
   const std::string_view keys =
       "  F3=Print[ ]  F4=Page[ ]  F5=Shell  F7=Alarm[ ]  F8=Dump  F9=Display  F10=Chat";
   Put(s, 25, 1, keys);

@@ -100,8 +100,9 @@ void ClosePort(Session& s) {
 
 }  // namespace
 
-bool door_internal::AppendErrorLog(Session& s, const std::string& text, std::string& why) {
-  std::string path = s.paths.Resolve("GTPOST.ERR");
+bool door_internal::AppendErrorLog(const DosPaths& paths, const std::string& text,
+                                   std::string& why) {
+  std::string path = paths.Resolve("GTPOST.ERR");
   int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
   if (fd < 0) {
     why = FileErrorDetail(path, errno);
@@ -124,7 +125,7 @@ void LogFailure(Session& s, int16_t code, int32_t location, std::string_view det
   std::string line = ErrorLogLine(code, location, s.clock.Local());
   std::string text = line + "\r\n";
   if (!detail.empty()) text += "  " + std::string(detail) + "\r\n";
-  if (std::string why; !AppendErrorLog(s, text, why)) {
+  if (std::string why; !AppendErrorLog(s.paths, text, why)) {
     con.SetColor(12, 0);
     con.Write("The error log GTPOST.ERR could not be written.\r\n");
     con.SetColor(15, 0);

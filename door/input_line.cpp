@@ -352,7 +352,7 @@ void ReadInput(Session& s, const InputLineOptions& read) {
         EndNormally(s, call);
         return;
       }
-      if (HoldsTheCaller(s, localKey)) call.startTime = SecondsOfDay(s);
+      if (HoldsTheCaller(s.settings, localKey)) call.startTime = SecondsOfDay(s);
     }
 
     int64_t nowMs = s.clock.NowMs();

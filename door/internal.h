@@ -23,11 +23,11 @@ void EndChat(Session& s);
 // The sysop keys whose work keeps the caller waiting on the sysop: the chat, the shell, the key
 // help and the time and level keys. A read's wait limit starts afresh, whole, after one of
 // them, so that his interlude never costs the caller a turn.
-bool HoldsTheCaller(const Session& s, uint16_t code);
+bool HoldsTheCaller(const DoorSettings& settings, uint16_t code);
 
 // Appends text (its lines ended by CR LF) to the error log GTPOST.ERR; on failure false, and why
 // names the log and the reason.
-bool AppendErrorLog(Session& s, const std::string& text, std::string& why);
+bool AppendErrorLog(const DosPaths& paths, const std::string& text, std::string& why);
 
 // Drops the keys the caller has sent so far, a key sequence cut in two included.
 void DiscardCallerKeys(Session& s);

@@ -61,7 +61,7 @@ void WaitForStopKey(Session& s) {
 
 void ShowFile(Session& s, std::string& fileName, AfterFile mode, bool noAbort) {
   fileName = Trim(fileName);
-  if (CanOpenFile(s, fileName) == 0) {
+  if (CanOpenFile(s.paths, fileName) == 0) {
     NewLines(s, 1);
     Display(s, "File not found!", {.fore = 12, .beep = true, .newline = true, .centre = true});
     DelaySeconds(s, 2);

@@ -78,7 +78,7 @@ void OfferConsoles(Session& s) {
                 t.hour, t.minute, t.second);
   // The node plays on without one; stderr may be the caller's line, so only the log hears it.
   std::string why;
-  AppendErrorLog(s,
+  AppendErrorLog(s.paths,
                  "Gatepost: no sysop console on node " + std::to_string(s.caller.NodeNumber) +
                      ": " + error + when + "\r\n",
                  why);

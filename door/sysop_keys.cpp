@@ -126,8 +126,8 @@ void Chat(Session& s) {
 
 }  // namespace
 
-bool door_internal::HoldsTheCaller(const Session& s, uint16_t code) {
-  const bool words = s.settings.ArrowKeyWords;
+bool door_internal::HoldsTheCaller(const DoorSettings& settings, uint16_t code) {
+  const bool words = settings.ArrowKeyWords;
   switch (code) {
     case keys::kUp:
     case keys::kDown:

@@ -50,7 +50,7 @@ bool IsNumber(const std::string& line) {
 
 // The caller is told that files are missing; the sysop learns from the log which one.
 bool DataFileMissing(Session& s, const char* name) {
-  if (!FileMissing(s, name)) return false;
+  if (!FileMissing(s.paths, name)) return false;
   const std::string path = s.paths.Resolve(name);
   CanRead(path);
   LogFailure(s, error::kFileNotFound, 0, FileErrorDetail(path, errno));

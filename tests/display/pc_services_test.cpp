@@ -137,16 +137,16 @@ TEST_F(FileTest, FileMissingAndCanOpenFile) {
       {"C:\\SUB", 0, 0},  // a directory exists but is not a file to read
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(FileMissing(s, c.name), c.missing) << c.name;
-    EXPECT_EQ(CanOpenFile(s, c.name), c.canOpen) << c.name;
+    EXPECT_EQ(FileMissing(s.paths, c.name), c.missing) << c.name;
+    EXPECT_EQ(CanOpenFile(s.paths, c.name), c.canOpen) << c.name;
   }
 }
 
 TEST_F(FileTest, CanOpenFileUsesTheFirst79Characters) {
   std::string name = "C:\\" + std::string(76, 'A');
   std::ofstream(dir / std::string(76, 'a')) << "x";
-  EXPECT_EQ(CanOpenFile(s, name + std::string(21, 'B')), -1);
-  EXPECT_EQ(CanOpenFile(s, name.substr(0, 78) + std::string(22, 'B')), 0);
+  EXPECT_EQ(CanOpenFile(s.paths, name + std::string(21, 'B')), -1);
+  EXPECT_EQ(CanOpenFile(s.paths, name.substr(0, 78) + std::string(22, 'B')), 0);
 }
 
 TEST(DosVersionTest, KernelVersionWithMajorAtLeastOne) {
