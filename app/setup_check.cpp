@@ -41,11 +41,6 @@ std::string SharedDataFolder() {
   return (exe.parent_path().parent_path() / "share" / "grhunt").string();
 }
 
-std::string Absolute(const std::string& path) {
-  if (!path.empty() && path[0] == '/') return path;
-  return (std::filesystem::current_path() / path).lexically_normal().string();
-}
-
 // What to do about a file the door cannot read (reading) or write.
 std::string FixFor(const std::string& path, int err, bool reading) {
   const std::string user = DoorUser();
@@ -74,13 +69,13 @@ std::string FixFor(const std::string& path, int err, bool reading) {
 void TryRead(std::vector<SetupProblem>& out, const std::string& path, const std::string& fix) {
   if (CanRead(path)) return;
   int err = errno;
-  out.push_back({Absolute(path), std::strerror(err),
-                 err == ENOENT ? fix : FixFor(Absolute(path), err, true)});
+  out.push_back({ShownPath(path), std::strerror(err),
+                 err == ENOENT ? fix : FixFor(ShownPath(path), err, true)});
 }
 
 void TryWrite(std::vector<SetupProblem>& out, const std::string& path) {
   if (int err = WriteProblem(path)) {
-    std::string full = Absolute(path);
+    std::string full = ShownPath(path);
     out.push_back({full, std::strerror(err), FixFor(full, err, false)});
   }
 }
@@ -115,7 +110,7 @@ std::vector<SetupProblem> SetupProblems(const Session& s) {
   // standard input and output not a terminal) needs the caller's line named.
   if (s.caller.LocalMode && !s.door.LocalRun() && s.options.port.empty() &&
       !(isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)))
-    out.push_back({Absolute(s.paths.Resolve(s.caller.DropFilePath)), kLocalCallWithoutTerminal,
+    out.push_back({ShownPath(s.paths.Resolve(s.caller.DropFilePath)), kLocalCallWithoutTerminal,
                    kNameTheCallersLine});
   return out;
 }
@@ -125,14 +120,15 @@ SetupProblem ProblemOf(const RunTimeError& e, const Session& s) {
   std::string detail = e.detail;
   size_t colon = detail.find(": ");
   if (colon == std::string::npos) {
-    p.path = s.caller.DropFilePath.empty() ? "the configuration" : s.caller.DropFilePath;
+    p.path = s.caller.DropFilePath.empty() ? "the configuration"
+                                           : ShownPath(s.paths.Resolve(s.caller.DropFilePath));
     p.reason = detail.empty() ? std::string(ErrorMessage(e.code)) : detail;
   } else {
-    p.path = Absolute(detail.substr(0, colon));
+    p.path = ShownPath(detail.substr(0, colon));
     p.reason = detail.substr(colon + 2);
   }
   bool isDropFile =
-      !s.caller.DropFilePath.empty() && p.path == Absolute(s.paths.Resolve(s.caller.DropFilePath));
+      !s.caller.DropFilePath.empty() && p.path == ShownPath(s.paths.Resolve(s.caller.DropFilePath));
   switch (e.code) {
     case error::kPermissionDenied:
       p.fix = FixFor(p.path, EACCES, true);
@@ -163,7 +159,7 @@ SetupProblem ProblemOf(const RunTimeError& e, const Session& s) {
   if (p.reason.find("too large") != std::string::npos)
     p.fix = isDropFile ? "this is no drop file: check line 1 of the configuration"
                        : "this is no configuration file: check the path";
-  if (p.reason.find("Is a directory") != std::string::npos)
+  if (isDropFile && p.reason.find("Is a directory") != std::string::npos)
     p.fix = "line 1 of the configuration names a folder: name the drop file in it";
   if (p.reason.find("Permission denied") != std::string::npos) p.fix = FixFor(p.path, EACCES, true);
   return p;

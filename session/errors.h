@@ -64,10 +64,11 @@ struct RunTimeError {
 enum class FileStep { Read, Write };
 // The failure code for the errno of a failed open, read, write or lock.
 error::Code FileErrorCode(int err, FileStep step);
-// A path as messages name it: absolute, from the door's directory.
+// A path as messages name it: absolute, from the door's directory, without "." or "..".
 std::string ShownPath(const std::string& path);
-// "path: the system's reason", as the log and --check name a file that failed.
-std::string FileErrorDetail(const std::string& path, int err);
+// "path: the system's reason", as the log and --check name a file that failed. A read that
+// stopped at the door's limit (EFBIG) says what the limit is.
+std::string FileErrorDetail(const std::string& path, int err, FileStep step = FileStep::Read);
 // The RunTimeError of a failed file step on path with this errno.
 RunTimeError FileError(const std::string& path, int err, FileStep step, int32_t location);
 

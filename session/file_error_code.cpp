@@ -1,8 +1,7 @@
 // The one errno-to-failure-code map of every file step.
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 
 #include "session/errors.h"
 
@@ -37,20 +36,26 @@ error::Code FileErrorCode(int err, FileStep step) {
 
 std::string ShownPath(const std::string& path) {
   // The door works in its directory; the sysop reading the log may not know which one.
-  if (!path.empty() && path[0] == '/') return path;
-  char cwd[4096];
-  if (!getcwd(cwd, sizeof cwd)) return path;
-  return std::string(cwd) + (path.empty() ? "" : "/" + path);
+  std::filesystem::path shown = path;
+  if (shown.is_relative()) {
+    std::error_code ec;
+    std::filesystem::path cwd = std::filesystem::current_path(ec);
+    if (ec) return path;
+    shown = cwd / shown;
+  }
+  return shown.lexically_normal().string();
 }
 
-std::string FileErrorDetail(const std::string& path, int err) {
+std::string FileErrorDetail(const std::string& path, int err, FileStep step) {
   std::string full = ShownPath(path);
-  if (err == EFBIG) return full + ": File too large (the door reads at most 1 MB)";
+  if (err == EFBIG && step == FileStep::Read)
+    return full + ": File too large (the door reads at most " +
+           std::to_string(kMaxReadFileBytes / (1024 * 1024)) + " MB)";
   return full + ": " + (err ? std::strerror(err) : "Input/output error");
 }
 
 RunTimeError FileError(const std::string& path, int err, FileStep step, int32_t location) {
-  return RunTimeError{FileErrorCode(err, step), location, FileErrorDetail(path, err)};
+  return RunTimeError{FileErrorCode(err, step), location, FileErrorDetail(path, err, step)};
 }
 
 }  // namespace grhunt

@@ -50,6 +50,20 @@ const Mistake kMistakes[] = {
     {"DropFileMissing", [](const std::string& d) { fs::remove(d + "/DOOR.SYS"); }, false,
      "/DOOR.SYS: No such file or directory; ", "run --check while a caller is on",
      "/DOOR.SYS: No such file or directory", false, 1, false},
+    {"DropFileNamedFromDotMissing",
+     [](const std::string& d) {
+       fs::remove(d + "/DOOR.SYS");
+       e2e::WriteFile(d + "/DOOR.CFG", "./DOOR.SYS\r\nTest BBS\r\nSy\r\nOp\r\n");
+     },
+     false, "/DOOR.SYS: No such file or directory; ", "run --check while a caller is on",
+     "/DOOR.SYS: No such file or directory", false, 1, false},
+    {"ConfigurationIsAFolder",
+     [](const std::string& d) {
+       fs::remove(d + "/DOOR.CFG");
+       fs::create_directory(d + "/DOOR.CFG");
+     },
+     false, "/DOOR.CFG: Is a directory; ", "name a file, not a folder", "/DOOR.CFG: Is a directory",
+     false, 1, false},
     {"DropFileIsAFolder",
      [](const std::string& d) {
        fs::remove(d + "/DOOR.SYS");

@@ -26,5 +26,13 @@ TEST(FileErrorCodeTest, EachErrnoHasTheCodeOfItsMeaning) {
   }
 }
 
+// Reading, EFBIG is the door's own limit; writing, the system's (a file size limit), which the
+// door's limit must not be blamed for.
+TEST(FileErrorCodeTest, TooLargeNamesTheDoorsLimitOnlyForARead) {
+  EXPECT_EQ(FileError("/d/X", EFBIG, FileStep::Read, 1).detail,
+            "/d/X: File too large (the door reads at most 1 MB)");
+  EXPECT_EQ(FileError("/d/X", EFBIG, FileStep::Write, 1).detail, "/d/X: File too large");
+}
+
 }  // namespace
 }  // namespace grhunt::testing
