@@ -113,15 +113,14 @@ std::string JoinLines(const std::vector<std::string>& lines) {
                       .location = location};
 }
 
-void DropFileCheck(const DropFileContext& s, const std::string& path, int32_t location) {
-  const std::string resolved = Resolved(s, path);
-  if (CanRead(resolved)) return;
+std::string DropFileCheck(const DropFileContext& s, const std::string& path, int32_t location) {
+  std::string resolved = Resolved(s, path);
+  if (CanRead(resolved)) return resolved;
   Unreadable(FileErrorDetail(resolved, errno), location);
 }
 
 std::string ReadDropFileData(const DropFileContext& s, const std::string& path, int32_t location) {
-  DropFileCheck(s, path, location);
-  const std::string resolved = Resolved(s, path);
+  const std::string resolved = DropFileCheck(s, path, location);
   errno = 0;
   std::optional<std::string> data = ReadWholeFile(resolved, kMaxReadFileBytes);
   if (!data) {

@@ -61,9 +61,9 @@ std::string Resolved(const DropFileContext& s, std::string_view path);
 std::vector<std::string> SplitLines(std::string_view data, size_t maxLines);
 // Joins lines, each ended by CR LF.
 std::string JoinLines(const std::vector<std::string>& lines);
-// The readable test before a reader opens its file; on failure throws the unreadable-file
-// DropFileError with error 53 at the reader's location.
-void DropFileCheck(const DropFileContext& s, const std::string& path, int32_t location);
+// The readable test before a reader opens its file: the file's resolved path; on failure throws
+// the unreadable-file DropFileError with error 53 at the reader's location.
+std::string DropFileCheck(const DropFileContext& s, const std::string& path, int32_t location);
 // DropFileCheck, then the file's bytes (at most the door's read limit; a larger file is
 // unreadable, a failing read a RunTimeError naming the file).
 std::string ReadDropFileData(const DropFileContext& s, const std::string& path, int32_t location);

@@ -206,15 +206,8 @@ std::string CheckReport(const DropFileContext& s, std::string_view callerLine) {
   flag("ErrorCorrected", c.ErrorCorrected);
   flag("LocalDisplay", c.LocalDisplay);
   const bool lean = ChosenOutput(s.options, c) == OutputMode::Lean;
-  std::string why;
-  if (s.options.output != OutputMode::Auto)
-    why = lean ? "--output=lean" : "--output=exact";
-  else if (c.LocalMode)
-    why = "auto: a local call";
-  else
-    why = "auto: connect speed " + (c.ConnectSpeed.empty() ? "unknown" : c.ConnectSpeed) +
-          (lean ? ", below " : ", not below ") + std::to_string(kLeanBelowBps);
-  text("Output", std::string(lean ? "lean" : "exact") + " (" + why + ")");
+  text("Output",
+       std::string(lean ? "lean" : "exact") + " (" + ChosenOutputReason(s.options, c) + ")");
   if (!callerLine.empty()) text("CallerLine", std::string(callerLine));
 
   std::vector<std::string> files = DropFilesWritten(s);

@@ -83,8 +83,8 @@ struct DropFileError {
 void ReadDropFile(const DropFileContext& s);
 
 // Stores the record back into the drop file of its kind. Returns false when the kind has no
-// writer (0 and unknown kinds); kind 9 writes nothing and returns true. Failures throw
-// RunTimeError with the writer's location number; the old file stays as it was.
+// writer (None and unknown kinds); GTUSER.BBS and DOOR32.SYS write nothing and return true.
+// Failures throw RunTimeError with the writer's location number; the old file stays as it was.
 bool WriteDropFile(const DropFileContext& s);
 
 // The files WriteDropFile would write for this record, resolved (for --check).

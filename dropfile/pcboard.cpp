@@ -262,8 +262,7 @@ int16_t ExpirationDayNumber(const std::string& yymmdd) {
 void ReadPcboardSys(const DropFileContext& s) {
   CallerRecord& c = s.caller;
   DropFileItems& p = s.items;
-  DropFileCheck(s, c.DropFilePath, loc::kPcboardSysRead1);
-  p.PcboardSysPath = Resolved(s, c.DropFilePath);
+  p.PcboardSysPath = DropFileCheck(s, c.DropFilePath, loc::kPcboardSysRead1);
   {
     File f(p.PcboardSysPath, O_RDONLY);
     if (!f.ok()) Fail(FileErrorCode(errno, FileStep::Read), loc::kPcboardSysRead1);

@@ -228,12 +228,17 @@ bool DoorReader::Feed(std::string_view bytes, ScreenModel& model, std::vector<Ev
   frames_.Feed(bytes);
   Kind kind{};
   std::string payload;
+  auto fail = [this] {
+    bad_ = true;
+    return false;
+  };
   while (true) {
     FrameReader::Result r = frames_.Next(kind, payload);
     if (r == FrameReader::Result::NeedMore) return true;
-    bool ok = r == FrameReader::Result::Frame;
+    if (r == FrameReader::Result::Bad) return fail();
+    bool ok = true;
     Event e{};
-    switch (ok ? kind : Kind{}) {
+    switch (kind) {
       case Kind::Info:
         e.what = Event::What::Info;
         ok = DecodeInfo(payload, e.info);
@@ -258,13 +263,9 @@ bool DoorReader::Feed(std::string_view bytes, ScreenModel& model, std::vector<Ev
         if (ok) e.status = static_cast<int16_t>(GetU16(payload, 0));
         break;
       default:
-        if (ok) continue;  // something newer: nothing to do here
-        break;
+        continue;  // something newer: nothing to do here
     }
-    if (!ok) {
-      bad_ = true;
-      return false;
-    }
+    if (!ok) return fail();
     events.push_back(std::move(e));
   }
 }

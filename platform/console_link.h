@@ -115,7 +115,6 @@ class DoorReader {
   };
   // Appends what the door sent and the events it makes; false once the door broke a rule.
   bool Feed(std::string_view bytes, ScreenModel& model, std::vector<Event>& events);
-  size_t Buffered() const { return frames_.Buffered(); }
 
  private:
   FrameReader frames_;

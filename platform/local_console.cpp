@@ -23,22 +23,18 @@ void LocalConsole::OfferToConsoles(std::unique_ptr<ConsoleServer> server) {
 }
 
 bool LocalConsole::RunShell(int watchFd) {
-  // F5 typed on a console runs the shell there; typed here, on this terminal.
-  if (server_ && lastFromServer_ && server_->ShellPossible()) {
+  // F5 typed on a console runs the shell there; typed here, on this terminal (a node without
+  // one runs it on a console).
+  if (server_ && server_->ShellPossible() && (lastFromServer_ || !renderer_)) {
     Present();
     server_->RunShell(watchFd);
-    drawn_ = ~0ull;
+    drawn_ = ~0ull;  // this terminal is drawn again whole
     return true;
   }
-  if (renderer_) {
-    renderer_->Suspend();
-    RunCommandShell();
-    Resume();
-    return true;
-  }
-  if (!server_ || !server_->ShellPossible()) return false;
-  Present();
-  server_->RunShell(watchFd);
+  if (!renderer_) return false;
+  renderer_->Suspend();
+  RunCommandShell();
+  Resume();
   return true;
 }
 

@@ -42,16 +42,30 @@ bool FileExists(const std::string& path) {
   return !path.empty() && stat(path.c_str(), &st) == 0;
 }
 
-bool CanRead(const std::string& path) {
-  if (path.empty()) return false;
+namespace {
+
+// The file open for reading, or -1 with errno set; a folder is refused with EISDIR.
+int OpenForReading(const std::string& path) {
   // O_NONBLOCK: a FIFO or a device with nobody behind it must not hang the door.
   int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return false;
+  if (fd < 0) return -1;
   struct stat st {};
   int err = fstat(fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
+  if (err == 0) return fd;
   close(fd);
   errno = err;
-  return err == 0;
+  return -1;
+}
+
+}  // namespace
+
+bool CanRead(const std::string& path) {
+  if (path.empty()) return false;
+  int fd = OpenForReading(path);
+  if (fd < 0) return false;
+  close(fd);
+  errno = 0;
+  return true;
 }
 
 int WriteProblem(const std::string& path) {
@@ -68,15 +82,8 @@ int WriteProblem(const std::string& path) {
 }
 
 std::optional<std::string> ReadWholeFile(const std::string& path, size_t maxBytes) {
-  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  int fd = OpenForReading(path);
   if (fd < 0) return std::nullopt;
-  struct stat st {};
-  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    int e = fstat(fd, &st) != 0 ? errno : EISDIR;
-    close(fd);
-    errno = e;
-    return std::nullopt;
-  }
   std::string out;
   char buf[65536];
   for (;;) {

@@ -85,7 +85,6 @@ void WriteTopTenFiles(const ScoreFiles& files, const TopTen& list) {
   plain += Blanks(dateIndent) + date + crlf;
   ansi += Color("[1;32;40m") + Forward(dateIndent) + date + crlf;
   plain += rule + crlf;
-  // The BBS's next text must not come out in the bulletin's colour.
   ansi += Color("[1;33;40m") + doubleRule + crlf;
   scoreFile += list.bulletinName + crlf;
 

@@ -223,6 +223,14 @@ OutputMode ChosenOutput(const RunOptions& options, const CallerRecord& caller) {
   return bps > 0 && bps < kLeanBelowBps ? OutputMode::Lean : OutputMode::Exact;
 }
 
+std::string ChosenOutputReason(const RunOptions& options, const CallerRecord& caller) {
+  const bool lean = ChosenOutput(options, caller) == OutputMode::Lean;
+  if (options.output != OutputMode::Auto) return lean ? "--output=lean" : "--output=exact";
+  if (caller.LocalMode) return "auto: a local call";
+  return "auto: connect speed " + (caller.ConnectSpeed.empty() ? "unknown" : caller.ConnectSpeed) +
+         (lean ? ", below " : ", not below ") + std::to_string(kLeanBelowBps);
+}
+
 bool CallerOutput::Encoder::Lean() const {
   return caller_.AnsiEnabled && ChosenOutput(options_, caller_) == OutputMode::Lean;
 }

@@ -39,6 +39,8 @@ struct Piece {
 // What the caller's line gets: Exact or Lean, Auto decided from the record (a call that is not
 // local, at a connect speed below kLeanBelowBps, is lean). An unknown speed counts as fast.
 OutputMode ChosenOutput(const RunOptions& options, const CallerRecord& caller);
+// Why: "--output=lean", "auto: a local call", "auto: connect speed 9600, below 38400", ...
+std::string ChosenOutputReason(const RunOptions& options, const CallerRecord& caller);
 
 // The one way to the caller's screen. Text at a position in colour, clears, line ends and
 // controls go in once; the sink keeps the model of the caller's screen, shows the same on the
