@@ -10,7 +10,6 @@
 
 #include "door/door.h"
 #include "door/door_state.h"
-#include "dropfile/dropfile.h"
 #include "game/game.h"
 #include "platform/os.h"
 #include "scores/scores.h"
@@ -88,21 +87,12 @@ std::vector<SetupProblem> SetupProblems(const Session& s) {
   for (const char* name : {"GRHUNT11.DAT", "INSTRUCT.DAT"})
     TryRead(out, s.paths.Resolve(name), "copy it from " + data + " into the door directory");
 
-  // The score file, its lock and the bulletins line 1 names (a new score file names GRHUNT.BLT).
-  const std::string shortName = kDoorShortName;
-  const std::string scorePath = s.paths.Resolve(shortName + ".BUL");
-  std::string bulletin = shortName + ".BLT";
-  if (FileExists(scorePath)) {
-    TryRead(out, scorePath, "check the path");
-    if (auto text = ReadWholeFile(scorePath, kMaxReadFileBytes)) {
-      auto lines = SplitDosLines(*text, 1);
-      if (!lines.empty() && !lines[0].empty()) bulletin = lines[0];
-    }
-  }
-  TryWrite(out, scorePath);
-  TryWrite(out, s.paths.Resolve(shortName + ".LCK"));
-  TryWrite(out, s.paths.Resolve(bulletin));
-  TryWrite(out, s.paths.Resolve(AnsiBulletinName(bulletin)));
+  // The score file, its lock and the bulletins, as the game's scores will name them.
+  DoorSettings game;
+  game.DoorShortName = kDoorShortName;
+  const std::vector<std::string> scores = ScoreFilesWritten({s.paths, game, s.clock});
+  if (FileExists(scores.front())) TryRead(out, scores.front(), "check the path");
+  for (const std::string& f : scores) TryWrite(out, f);
   TryWrite(out, s.paths.Resolve("GTPOST.ERR"));
   for (const std::string& f : DropFilesWritten(s)) TryWrite(out, f);
 

@@ -64,15 +64,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   try {
     TopTen before;
-    LoadTopTen(s, before);
+    LoadTopTen(ScoreFilesOf(s), before);
     AddTopTenScore(s, score);
     if (how & kTwoGames) AddTopTenScore(s, score / 2);
     TopTen after;
-    LoadTopTen(s, after);
+    LoadTopTen(ScoreFilesOf(s), after);
     if (InOrder(before) && !InOrder(after)) fuzz::Fault("a list in order is out of order");
-    WriteTopTenFiles(s, after);
+    WriteTopTenFiles(ScoreFilesOf(s), after);
     TopTen again;
-    LoadTopTen(s, again);
+    LoadTopTen(ScoreFilesOf(s), again);
     if (!Same(after, again)) fuzz::Fault("the score file does not read back as written");
     if (how & kViewer) {
       p.line.Type("\r\r\r", 1000);

@@ -64,9 +64,13 @@ std::string SafeName(std::string_view name) {
   return out;
 }
 
+// The bulletin a new score file names: the short name as set, untrimmed.
+std::string NewBulletinName(const ScoreFiles& files) {
+  return files.settings.DoorShortName + ".BLT";
+}
+
 std::string NewScoreFile(const ScoreFiles& files) {
-  // Line 1 uses the short name as set, untrimmed.
-  std::string text = files.settings.DoorShortName + ".BLT\r\n";
+  std::string text = NewBulletinName(files) + "\r\n";
   for (int i = 0; i < 10; ++i) text += "0,NO NAME\r\n";
   return text;
 }
@@ -108,6 +112,21 @@ void LoadTopTenLocked(const ScoreFiles& files, TopTen& list) {
 void LoadTopTen(const ScoreFiles& files, TopTen& list) {
   ScoreLock lock(files);
   LoadTopTenLocked(files, list);
+}
+
+std::vector<std::string> ScoreFilesWritten(const ScoreFiles& files) {
+  const std::string scorePath = files.paths.Resolve(ShortNameFile(files, ".BUL"));
+  // A file too short to hold a list is replaced by a new one, which names its own bulletin.
+  std::string bulletin = NewBulletinName(files);
+  if (CanRead(scorePath)) {
+    std::optional<std::string> text = ReadWholeFile(scorePath, kMaxReadFileBytes);
+    if (text && text->size() >= 10) {
+      std::vector<std::string> lines = SplitLines(*text);
+      if (!lines.empty() && !lines[0].empty()) bulletin = lines[0];
+    }
+  }
+  return {scorePath, files.paths.Resolve(ShortNameFile(files, ".LCK")),
+          files.paths.Resolve(bulletin), files.paths.Resolve(AnsiBulletinName(bulletin))};
 }
 
 void AddTopTenScore(const ScoreFiles& files, std::string_view callerName, int32_t score) {

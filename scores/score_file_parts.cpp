@@ -9,16 +9,8 @@ ScoreFiles ScoreFilesOf(const Session& s) {
   return {s.paths, s.settings, s.clock};
 }
 
-void LoadTopTen(Session& s, TopTen& list) {
-  LoadTopTen(ScoreFilesOf(s), list);
-}
-
 void AddTopTenScore(Session& s, int32_t score) {
   AddTopTenScore(ScoreFilesOf(s), s.caller.UserName, score);
-}
-
-void WriteTopTenFiles(Session& s, const TopTen& list) {
-  WriteTopTenFiles(ScoreFilesOf(s), list);
 }
 
 }  // namespace grhunt

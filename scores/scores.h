@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "session/errors.h"
 
@@ -38,10 +39,11 @@ void LoadTopTen(const ScoreFiles& files, TopTen& list);
 // once all keep their scores.
 void AddTopTenScore(const ScoreFiles& files, std::string_view name, int32_t score);
 void WriteTopTenFiles(const ScoreFiles& files, const TopTen& list);
-// The same on a session's parts; the score is the caller's (caller.UserName).
-void LoadTopTen(Session& s, TopTen& list);
+// The files a score writes, resolved, as a run names them now: the score file, its lock, and
+// the plain and ANSI bulletins line 1 of the score file names (for --check).
+std::vector<std::string> ScoreFilesWritten(const ScoreFiles& files);
+// AddTopTenScore on a session's parts, for the caller's score (caller.UserName).
 void AddTopTenScore(Session& s, int32_t score);
-void WriteTopTenFiles(Session& s, const TopTen& list);
 // The ANSI bulletin's name for a plain bulletin name: GRHUNT.BLT -> GRHUNTG.BLT.
 std::string AnsiBulletinName(const std::string& bulletinName);
 // ask: the caller is asked first whether he wants to see it.

@@ -38,7 +38,7 @@ TopTen WorkedExample() {
 }
 
 TEST_F(ScoresTest, WorkedExampleByteForByte) {
-  WriteTopTenFiles(s, WorkedExample());
+  WriteTopTenFiles(ScoreFilesOf(s), WorkedExample());
   std::vector<std::string> plain = scores::SplitLines(Read("GRHUNT.BLT"));
   std::vector<std::string> ansi = scores::SplitLines(Read("GRHUNTG.BLT"));
   ASSERT_EQ(plain.size(), 14u);
@@ -112,7 +112,7 @@ TEST_F(ScoresTest, AnsiNameThatIsThePlainNameKeepsThePlainBulletin) {
   TopTen list = WorkedExample();
   list.bulletinName = "ABCDEFGG.TXT";
   ASSERT_EQ(AnsiBulletinName(list.bulletinName), list.bulletinName);
-  WriteTopTenFiles(s, list);
+  WriteTopTenFiles(ScoreFilesOf(s), list);
   std::vector<std::string> plain = scores::SplitLines(Read("ABCDEFGG.TXT"));
   ASSERT_EQ(plain.size(), 14u);
   EXPECT_EQ(plain[0], Sp(28) + "Gearhunt Top Ten Scores");
@@ -130,7 +130,7 @@ TEST_F(ScoresTest, BulletinNamedAsTheScoreFileLeavesTheScores) {
     s.caller.UserName = "CAL";
     AddTopTenScore(s, 700);
     TopTen list;
-    LoadTopTen(s, list);
+    LoadTopTen(ScoreFilesOf(s), list);
     EXPECT_EQ(list.bulletinName, name);
     EXPECT_EQ(list.scores[0], 900);
     EXPECT_EQ(list.scores[1], 700);
@@ -141,7 +141,7 @@ TEST_F(ScoresTest, BulletinNamedAsTheScoreFileLeavesTheScores) {
 TEST_F(ScoresTest, OverlongNameHasNoFillingAndNoBrokenSequence) {
   TopTen list = WorkedExample();
   list.names[0] = std::string(60, 'x');
-  WriteTopTenFiles(s, list);
+  WriteTopTenFiles(ScoreFilesOf(s), list);
   std::string plain = scores::SplitLines(Read("GRHUNT.BLT"))[3];
   std::string ansi = scores::SplitLines(Read("GRHUNTG.BLT"))[3];
   EXPECT_EQ(plain, Sp(10) + " 1. " + std::string(60, 'x') + "      1234");

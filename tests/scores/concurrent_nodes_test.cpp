@@ -51,7 +51,7 @@ void ExpectTopTenOf(Session& s, std::vector<int32_t> all, int round) {
   std::sort(best.begin(), best.end(), std::greater<>());
   best.resize(10);
   TopTen list;
-  LoadTopTen(s, list);
+  LoadTopTen(ScoreFilesOf(s), list);
   for (int i = 0; i < 10; ++i) {
     EXPECT_EQ(list.scores[i], best[i]) << "round " << round << " place " << i + 1;
     EXPECT_EQ(list.names[i], "Node " + std::to_string(best[i])) << "round " << round;

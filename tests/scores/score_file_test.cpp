@@ -16,7 +16,7 @@ using Places = std::vector<std::pair<int32_t, std::string>>;
 // The list as LoadTopTen reads it back, padded with the new-file places.
 Places Loaded(Session& s) {
   TopTen list;
-  LoadTopTen(s, list);
+  LoadTopTen(ScoreFilesOf(s), list);
   Places out;
   for (int i = 0; i < 10; ++i) out.emplace_back(list.scores[i], list.names[i]);
   return out;
@@ -43,7 +43,7 @@ TEST_F(ScoresTest, FirstRunCreatesTheFileAndAZeroStaysOut) {
 TEST_F(ScoresTest, LoadCreatesTheNewFileContents) {
   s.settings.DoorShortName = " GRHUNT ";  // trimmed for the file name, kept on line 1
   TopTen list;
-  LoadTopTen(s, list);
+  LoadTopTen(ScoreFilesOf(s), list);
   EXPECT_EQ(list.fileName, "GRHUNT.BUL");
   EXPECT_EQ(list.bulletinName, " GRHUNT .BLT");
   std::string expected = " GRHUNT .BLT\r\n";
@@ -60,22 +60,47 @@ TEST_F(ScoresTest, ExistingFileIsFoundWhateverItsCase) {
 TEST_F(ScoresTest, FileUnderTenBytesIsReplaced) {
   Write("GRHUNT.BUL", "X.BL\r\n5,\r");  // 9 bytes
   TopTen list;
-  LoadTopTen(s, list);
+  LoadTopTen(ScoreFilesOf(s), list);
   EXPECT_EQ(list.bulletinName, "GRHUNT.BLT");
   EXPECT_EQ(list.names[0], "NO NAME");
 
   Write("GRHUNT.BUL", "X.BL\r\n5,A\r");  // 10 bytes: kept
-  LoadTopTen(s, list);
+  LoadTopTen(ScoreFilesOf(s), list);
   EXPECT_EQ(list.bulletinName, "X.BL");
   EXPECT_EQ(list.scores[0], 5);
   EXPECT_EQ(list.names[0], "A");
+}
+
+// --check tries the files a score will write: after the score, each of them is there, and no
+// other file is.
+TEST_F(ScoresTest, TheFilesNamedAheadAreTheOnesAScoreWrites) {
+  const struct {
+    const char* scoreFile;  // nullptr: none yet
+    std::vector<std::string> files;
+  } cases[] = {
+      {nullptr, {"GRHUNT.BLT", "GRHUNT.BUL", "GRHUNT.LCK", "GRHUNTG.BLT"}},
+      {"X.BL\r\n5,\r", {"GRHUNT.BLT", "GRHUNT.BUL", "GRHUNT.LCK", "GRHUNTG.BLT"}},  // too short
+      {"X.BL\r\n5,A\r", {"GRHUNT.BUL", "GRHUNT.LCK", "X.BL", "XG.BL"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.scoreFile ? c.scoreFile : "none");
+    for (const std::string& f : Files()) std::filesystem::remove(dir_ / f);
+    if (c.scoreFile) Write("GRHUNT.BUL", c.scoreFile);
+    std::vector<std::string> named;
+    for (const std::string& path : ScoreFilesWritten(ScoreFilesOf(s)))
+      named.push_back(std::filesystem::path(path).filename().string());
+    std::sort(named.begin(), named.end());
+    AddTopTenScore(s, 10);
+    EXPECT_EQ(named, c.files);
+    EXPECT_EQ(Files(), c.files);
+  }
 }
 
 TEST_F(ScoresTest, ShortAndOddLinesReadAsEmptyPlaces) {
   // Ten bytes or more but only three lines, one of them without a comma, and lone LFs.
   Write("GRHUNT.BUL", "MY.BLT\n 900 ,Ann Lee\nno comma here");
   TopTen list;
-  LoadTopTen(s, list);
+  LoadTopTen(ScoreFilesOf(s), list);
   EXPECT_EQ(list.bulletinName, "MY.BLT");
   EXPECT_EQ(list.scores[0], 900);
   EXPECT_EQ(list.names[0], "Ann Lee");
@@ -281,7 +306,7 @@ TEST_F(ScoresTest, UnreadableScoreFileIsNotReplaced) {
   std::filesystem::create_directory("GRHUNT.BUL");  // there, but not a file one can read
   TopTen list;
   try {
-    LoadTopTen(s, list);
+    LoadTopTen(ScoreFilesOf(s), list);
     FAIL() << "no error";
   } catch (const RunTimeError& e) {
     EXPECT_EQ(e.code, 75);
