@@ -2,9 +2,10 @@
 // keeps a copy of the node's local screen from the door's frames and draws it with the local
 // console's renderer; the keys typed here go back as the node's local keyboard.
 //
-// The console trusts nothing it has not checked: the door directory and the socket must not be
-// writable by others, and the process listening must run as the directory's owner, this user
-// or root, before a single frame is read. Text from the door reaches the terminal as glyphs.
+// The console trusts nothing it has not checked: the door directory must not be writable by
+// others, the name must be a socket itself (not a link), and the process listening must run as
+// the directory's owner, this user or root, before a single frame is read. Text from the door
+// reaches the terminal as glyphs.
 #include "app/attach.h"
 
 #include <poll.h>
@@ -44,17 +45,14 @@ std::string Printable(std::string path) {
   return path;
 }
 
-std::string UserName(uid_t uid) {
-  passwd pw{}, *found = nullptr;
-  char buf[1024];
-  if (getpwuid_r(uid, &pw, buf, sizeof buf, &found) == 0 && found) return Printable(found->pw_name);
-  return "uid " + std::to_string(uid);
+std::string ShownUser(uid_t uid) {
+  return Printable(UserName(uid));
 }
 
 std::string OwnerOf(const std::string& path) {
   struct stat st {};
   if (stat(path.c_str(), &st) != 0) return "its owner";
-  return UserName(st.st_uid);
+  return ShownUser(st.st_uid);
 }
 
 // A door directory others may write lets them plant a fake door's socket (or swap one in): it
@@ -83,7 +81,7 @@ std::string UntrustedPeer(int fd, int node) {
   bool ownsDir = stat(".", &dir) == 0 && dir.st_uid == cred.uid;
   if (ownsDir || cred.uid == getuid() || cred.uid == geteuid() || cred.uid == 0) return "";
   return "node " + std::to_string(node) + "'s socket is held by a program of " +
-         UserName(cred.uid) + ", who owns neither the door directory nor this console: refused";
+         ShownUser(cred.uid) + ", who owns neither the door directory nor this console: refused";
 }
 
 // The door's end of one node, read frame by frame.
@@ -297,7 +295,8 @@ class AttachedConsole {
 
  private:
   // Everything the door sent so far; false when the console is to stop.
-  bool HandleDoorEvents();
+  // doorGone: the door closed its end; what it sent before is still shown.
+  bool HandleDoorEvents(bool doorGone = false);
   // The keys typed since the last pass; false when the sysop detached.
   bool ForwardKeys();
   // Waits for the door or a key; false when the console is to stop.
@@ -320,7 +319,7 @@ End AttachedConsole::Run() {
   }
 }
 
-bool AttachedConsole::HandleDoorEvents() {
+bool AttachedConsole::HandleDoorEvents(bool doorGone) {
   using What = link::DoorReader::Event::What;
   for (const auto& e : door_.Take()) {
     switch (e.what) {
@@ -328,6 +327,7 @@ bool AttachedConsole::HandleDoorEvents() {
         term_.renderer->Bell();
         break;
       case What::RunShell:
+        if (doorGone) break;  // no door left to give the shell back to
         Redraw();
         term_.renderer->Suspend();
         RunCommandShell();
@@ -380,7 +380,7 @@ bool AttachedConsole::WaitForDoorOrKeys() {
   if (poll(fds, 3, -1) < 0 && errno != EINTR) return false;
   if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR)) && !door_.ReadNow()) {
     // Frames that came before the close are still shown.
-    HandleDoorEvents();
+    HandleDoorEvents(/*doorGone=*/true);
     if (end_ != End::CallEnded && end_ != End::NotUnderstood) end_ = End::DoorGone;
     Redraw();
     return false;

@@ -28,19 +28,8 @@ Flooded Flood(const bench::DoorDir& dir, const char* output, size_t bytes) {
   if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return result;
   std::string slave = ptsname(master);
   dir.NewCall();
-  pid_t pid = fork();
-  if (pid == 0) {
-    close(master);
-    [[maybe_unused]] int c = chdir(dir.path.c_str());
-    int null = open("/dev/null", O_RDWR);
-    dup2(null, 0);
-    dup2(null, 1);
-    dup2(null, 2);
-    std::string port = "--port=" + slave, mode = std::string("--output=") + output;
-    execl(GRHUNT_BINARY, "grhunt", port.c_str(), "--console=none", "--charset=cp437", mode.c_str(),
-          "DOOR.CFG", static_cast<char*>(nullptr));
-    _exit(127);
-  }
+  pid_t pid = bench::StartDoorOnDevice(dir.path, slave, {master},
+                                       {"--charset=cp437", std::string("--output=") + output});
   std::string seen;
   bool ok = bench::WaitFor(master, seen, "to enter the maze", 10000);
   if (ok) ok = write(master, " ", 1) == 1 && bench::WaitFor(master, seen, "uit now", 10000);

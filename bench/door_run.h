@@ -61,10 +61,18 @@ inline double Median(std::vector<double> v) {
   return v.empty() ? 0 : v[v.size() / 2];
 }
 
-// Starts grhunt in dir with the caller on the device slave and no sysop screen; the child
-// closes the descriptors in closeInChild first (the benchmark's own ends of the line).
+// Starts grhunt in dir with the caller on the device slave and no sysop screen, with the options
+// in extra; the child closes the descriptors in closeInChild first (the benchmark's own ends of
+// the line).
 inline pid_t StartDoorOnDevice(const std::string& dir, const std::string& slave,
-                               std::initializer_list<int> closeInChild = {}) {
+                               std::initializer_list<int> closeInChild = {},
+                               const std::vector<std::string>& extra = {}) {
+  std::vector<std::string> args = {"grhunt", "--port=" + slave, "--console=none"};
+  args.insert(args.end(), extra.begin(), extra.end());
+  args.push_back("DOOR.CFG");
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
   pid_t pid = fork();
   if (pid == 0) {
     for (int fd : closeInChild) close(fd);
@@ -73,9 +81,7 @@ inline pid_t StartDoorOnDevice(const std::string& dir, const std::string& slave,
     dup2(null, 0);
     dup2(null, 1);
     dup2(null, 2);
-    std::string port = "--port=" + slave;
-    execl(GRHUNT_BINARY, "grhunt", port.c_str(), "--console=none", "DOOR.CFG",
-          static_cast<char*>(nullptr));
+    execv(GRHUNT_BINARY, argv.data());
     _exit(127);
   }
   return pid;

@@ -42,8 +42,7 @@ bool IsPrefix(char ch) {
 void ApplyCase(std::string& text, TextCase caseMode) {
   if (caseMode == TextCase::Upper) text = Upper(text);
   if (caseMode == TextCase::Lower)
-    for (char& c : text)
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    for (char& c : text) c = Lower(c);
 }
 
 // Prefixed codes leave the plain copy with their prefix: "%*}" and "*%}" first, then "*}" and

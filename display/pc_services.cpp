@@ -1,7 +1,5 @@
 // Small PC and DOS services on Linux: whole-second waits, file tests, the system version, the
-// local keyboard and screen, colour attributes and the clock.
-#include <cstdio>
-
+// local keyboard and screen.
 #include "display/display.h"
 #include "platform/os.h"
 #include "session/session.h"

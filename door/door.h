@@ -18,7 +18,6 @@ namespace grhunt {
 class CallerLine;
 class Session;
 struct CallerRecord;
-struct DropFileContext;
 struct LocalTime;
 struct RunOptions;
 
@@ -39,8 +38,6 @@ inline constexpr const char* kNameTheCallersLine =
 // LOCAL) the configuration file into s.door.Config and the record's DropFilePath, BbsName and
 // sysop names. Ends the run like a real start on failure.
 void ReadCommandLineAndConfiguration(Session& s);
-// The session's parts the drop-file layer reads and writes.
-DropFileContext DropFileContextOf(const Session& s);
 // The drop-file entry points on this session's parts.
 void ReadDropFile(Session& s);
 bool WriteDropFile(Session& s);

@@ -7,9 +7,13 @@
 
 namespace grhunt {
 
+namespace {
+
 DropFileContext DropFileContextOf(const Session& s) {
   return {s.caller, s.paths, s.clock, s.door.Config, s.options, s.dropItems};
 }
+
+}  // namespace
 
 void ReadDropFile(Session& s) {
   ReadDropFile(DropFileContextOf(s));

@@ -1,5 +1,6 @@
 // The end of a run: the farewell and the drop file written back, or for a failure the alert,
-// the error log line and no write-back.
+// the error log line and, once start-up has read the record, the caller told and his record
+// written back.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -15,7 +16,6 @@
 #include "door/door.h"
 #include "door/door_state.h"
 #include "door/internal.h"
-#include "dropfile/dropfile.h"
 #include "session/caller_record.h"
 #include "session/run_settings.h"
 
@@ -178,12 +178,15 @@ int16_t ExceptionErrorCode(std::exception_ptr e) {
   }
 }
 
+std::string door_internal::LogTime(const LocalTime& when) {
+  char text[48];
+  std::snprintf(text, sizeof text, " ON %02d-%02d-%04d AT %02d:%02d:%02d", when.month, when.day,
+                when.year, when.hour, when.minute, when.second);
+  return text;
+}
+
 std::string ErrorLogLine(int16_t code, int32_t location, const LocalTime& when) {
-  char date[32], time[32];
-  std::snprintf(date, sizeof date, "%02d-%02d-%04d", when.month, when.day, when.year);
-  std::snprintf(time, sizeof time, "%02d:%02d:%02d", when.hour, when.minute, when.second);
-  return "Gatepost: ERROR # " + LogNumber(code) + " in Line" + LogNumber(location) + " ON " + date +
-         " AT " + time;
+  return "Gatepost: ERROR # " + LogNumber(code) + " in Line" + LogNumber(location) + LogTime(when);
 }
 
 void DoorExit(Session& s, bool sayFarewell) {

@@ -72,15 +72,11 @@ void OfferConsoles(Session& s) {
     s.console.OfferToConsoles(std::move(server));
     return;
   }
-  LocalTime t = s.clock.Local();
-  char when[64];
-  std::snprintf(when, sizeof when, " ON %02d-%02d-%04d AT %02d:%02d:%02d", t.month, t.day, t.year,
-                t.hour, t.minute, t.second);
   // The node plays on without one; stderr may be the caller's line, so only the log hears it.
   std::string why;
   AppendErrorLog(s.paths,
                  "Gatepost: no sysop console on node " + std::to_string(s.caller.NodeNumber) +
-                     ": " + error + when + "\r\n",
+                     ": " + error + LogTime(s.clock.Local()) + "\r\n",
                  why);
 }
 

@@ -15,11 +15,7 @@ namespace {
 
 class RealClock final : public Clock {
  public:
-  int64_t NowMs() override {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-  }
+  int64_t NowMs() override { return MonotonicMs(); }
 
   LocalTime Local() override {
     // Asked several times in every pass of a wait loop; the time zone's rules are applied once
@@ -64,6 +60,12 @@ class RealClock final : public Clock {
 };
 
 }  // namespace
+
+int64_t MonotonicMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
 
 std::unique_ptr<Clock> MakeRealClock() {
   return std::make_unique<RealClock>();

@@ -45,6 +45,8 @@ class Clock {
 
 // The real clock: CLOCK_MONOTONIC, localtime_r and poll().
 std::unique_ptr<Clock> MakeRealClock();
+// Milliseconds of CLOCK_MONOTONIC, the real clock's NowMs scale (timerfds run on it too).
+int64_t MonotonicMs();
 
 // The time of day as every layer counts it.
 int32_t SecondsOfDay(const LocalTime& t);

@@ -72,25 +72,12 @@ void DisarmRemoval() {
   g_fatalSignalHandle = -1;
 }
 
-std::string UserName(uid_t uid) {
-  passwd pw{}, *found = nullptr;
-  char buf[1024];
-  if (getpwuid_r(uid, &pw, buf, sizeof buf, &found) == 0 && found) return found->pw_name;
-  return "uid " + std::to_string(uid);
-}
-
 bool FillAddress(const std::string& path, sockaddr_un& addr) {
   addr = sockaddr_un{};
   addr.sun_family = AF_UNIX;
   if (path.empty() || path.size() >= sizeof addr.sun_path) return false;
   std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
   return true;
-}
-
-int64_t NowMs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
 struct Console {
@@ -297,7 +284,7 @@ class Server final : public ConsoleServer {
   void DropUnattached() {
     uint64_t expirations = 0;
     [[maybe_unused]] ssize_t n = read(timer_, &expirations, sizeof expirations);
-    int64_t now = NowMs();
+    int64_t now = MonotonicMs();
     for (Console& c : consoles_)
       if (!c.reader.Attached() && c.attachBy <= now) c.gone = true;
     Sweep();
@@ -314,7 +301,7 @@ class Server final : public ConsoleServer {
       Console c;
       c.fd = fd;
       c.id = nextId_++;
-      c.attachBy = NowMs() + attachWithinMs_;
+      c.attachBy = MonotonicMs() + attachWithinMs_;
       ucred cred{};
       socklen_t len = sizeof cred;
       std::string refusal;

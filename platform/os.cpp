@@ -1,6 +1,7 @@
 // Operating-system services: environment, kernel version, whole-file reads and replacing
 // writes, the hang-up signal and the sysop's shell.
 #include <fcntl.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -22,6 +23,13 @@ namespace grhunt {
 std::string GetEnv(const std::string& name) {
   const char* v = std::getenv(name.c_str());
   return v ? std::string(v) : std::string();
+}
+
+std::string UserName(uid_t uid) {
+  passwd pw{}, *found = nullptr;
+  char buf[1024];
+  if (getpwuid_r(uid, &pw, buf, sizeof buf, &found) == 0 && found) return found->pw_name;
+  return "uid " + std::to_string(uid);
 }
 
 void KernelVersion(int& major, int& minor) {

@@ -2,6 +2,8 @@
 // signal and the sysop's shell.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -11,6 +13,7 @@
 namespace grhunt {
 
 std::string GetEnv(const std::string& name);  // "" when unset
+std::string UserName(uid_t uid);              // the account's name, else "uid N"
 void KernelVersion(int& major, int& minor);   // of the running kernel
 bool FileExists(const std::string& path);     // after Resolve
 // Open for reading and close; on false errno says why (EISDIR for a folder).

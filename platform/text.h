@@ -8,8 +8,10 @@
 
 namespace grhunt {
 
+// ASCII letters only: CP437's accented letters stay as they are.
 std::string Upper(std::string_view text);
 char Upper(char c);
+char Lower(char c);
 // Without the blanks at both ends.
 std::string Trim(std::string_view text);
 // The last two digits of n, with a leading zero: months, days, hours and minutes in the files.

@@ -452,16 +452,16 @@ std::string CallerOutput::Encoder::CursorAsExact(TermCursor& t) const {
   if (model_.PendingWrap()) {
     if (t.wrapRow == row) return {};
     const Cell& last = model_.At(row, kScreenCols);
-    std::string out = Move(t.known, {t.row, t.col}, {row, kScreenCols - 1});
     if (last == kUnwritten) {
       // Nothing of ours to write again there: a move leaves the cursor in the same column.
-      out = Move(t.known, {t.row, t.col}, {row, kScreenCols});
+      std::string out = Move(t.known, {t.row, t.col}, {row, kScreenCols});
       t.row = row;
       t.col = kScreenCols;
       t.known = true;
       t.wrapRow = 0;
       return out;
     }
+    std::string out = Move(t.known, {t.row, t.col}, {row, kScreenCols - 1});
     out += Recolour(t.attr, last.attr);
     out += static_cast<char>(last.ch);
     t.attr = last.attr;

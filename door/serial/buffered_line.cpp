@@ -29,12 +29,6 @@ bool WouldBlock(int e) {
 
 }  // namespace
 
-int64_t MonotonicMs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
-
 void BufferedLine::PortOpen(int16_t, int16_t& irqOrResult, const LineSettings& settings,
                             bool useFossil) {
   if (open_) PortClose();

@@ -75,6 +75,4 @@ class BufferedLine : public CallerLine {
   std::string out_;
 };
 
-int64_t MonotonicMs();
-
 }  // namespace grhunt::serial
