@@ -26,6 +26,7 @@
 #include "tests/support/e2e_door.h"
 #include "tests/support/e2e_screen.h"
 #include "tests/support/e2e_tmux.h"
+#include "tests/support/patience.h"
 #include "tests/support/serial_wire.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/wait_status.h"
@@ -47,9 +48,9 @@ class AttachConsole : public ::testing::Test {
           {"-c", std::string("ulimit -f 0; exec ") + GRHUNT_BINARY + " --port=stdio DOOR.CFG"}};
     setup.OnTerminal(pty.slave);
     door = std::make_unique<DoorProcess>(dir, setup);
-    ASSERT_TRUE(caller.WaitFor("\x1b[6n", 10000)) << caller.Tail();
+    ASSERT_TRUE(caller.WaitFor("\x1b[6n", testing::kPatienceMs)) << caller.Tail();
     caller.Send("\x1b[24;80R");
-    ASSERT_TRUE(caller.WaitFor(NodeDir::kTitleText, 10000)) << caller.Tail();
+    ASSERT_TRUE(caller.WaitFor(NodeDir::kTitleText, testing::kPatienceMs)) << caller.Tail();
     caller.Send(" ");
     ASSERT_TRUE(view.Sees("Welcome to")) << view.Text();
   }
@@ -115,7 +116,7 @@ TEST_F(AttachConsole, TheSysopWatchesGivesTimeChatsRunsAShellAndSendsTheCallerBa
   // The shell runs in the console's terminal while the door waits.
   console->Keys("F5");
   EXPECT_TRUE(view.Sees("Sysop has exited to DOS")) << view.Text();
-  ASSERT_TRUE(console->WaitFor("#") || console->WaitFor("$")) << console->Screen();
+  ASSERT_TRUE(console->WaitForAny({"#", "$"})) << console->Screen();
   console->Keys("'echo SHELL_$((6*7))' Enter");
   EXPECT_TRUE(console->WaitFor("SHELL_42")) << console->Screen();
   console->Keys("'exit' Enter");
@@ -142,7 +143,7 @@ TEST_F(AttachConsole, TheSysopWatchesGivesTimeChatsRunsAShellAndSendsTheCallerBa
   ASSERT_TRUE(console->WaitFor("Welcome to")) << console->Screen();
   ASSERT_TRUE(second.WaitFor("Welcome to")) << second.Screen();
   second.Keys("F8");
-  auto status = door->WaitExit(5000);
+  auto status = door->WaitExit(testing::kPatienceMs);
   ASSERT_TRUE(status) << "F8 from a console ends the call";
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
   for (const TmuxPane* pane : {console.get(), &second}) {
@@ -212,7 +213,7 @@ TEST_F(AttachConsole, AConsoleOfAnotherUserIsRefused) {
       _exit(0);
     }
     close(out[1]);
-    std::string text = wiring::ReadQuiet(out[0], 3000);
+    std::string text = wiring::ReadQuiet(out[0], testing::kPatienceMs);
     close(out[0]);
     int status = 0;
     waitpid(pid, &status, 0);
@@ -282,7 +283,7 @@ TEST_F(AttachConsole, AConsoleEndedByASignalRestoresItsTerminal) {
     tcgetattr(terminal.slave, &during);
     EXPECT_EQ(during.c_lflag & (ICANON | ECHO), 0u) << "raw while it runs";
     console.Signal(sig);
-    auto status = console.WaitExit(3000);
+    auto status = console.WaitExit(testing::kPatienceMs);
     ASSERT_TRUE(status);
     EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == sig) << *status;
     termios after{};
@@ -305,7 +306,7 @@ TEST_F(AttachConsoleDiskFull, AFailedWriteBackEndsTheConsoleWithTheDoorsStatus) 
   TmuxPane console(dir.Path(), Attach());
   ASSERT_TRUE(console.WaitFor("Welcome to")) << console.Screen();
   console.Keys("F8");  // the write-back of the drop file fails
-  auto status = door->WaitExit(10000);
+  auto status = door->WaitExit(testing::kPatienceMs);
   ASSERT_TRUE(status);
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << *status;
   EXPECT_TRUE(console.WaitFor("the door's exit status 1")) << console.Screen();

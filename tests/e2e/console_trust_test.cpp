@@ -27,6 +27,7 @@
 #include "tests/support/e2e_door.h"
 #include "tests/support/e2e_screen.h"
 #include "tests/support/e2e_tmux.h"
+#include "tests/support/patience.h"
 #include "tests/support/serial_wire.h"
 
 namespace grhunt::e2e {
@@ -82,9 +83,9 @@ class NodeWithItsOwnTerminal : public ::testing::Test {
     door = std::make_unique<DoorProcess>(dir, setup);
     close(tcp.line);
     tcp.line = -1;
-    ASSERT_TRUE(caller.WaitFor("\x1b[6n", 10000)) << caller.Tail();
+    ASSERT_TRUE(caller.WaitFor("\x1b[6n", testing::kPatienceMs)) << caller.Tail();
     caller.Send("\x1b[24;80R");
-    ASSERT_TRUE(caller.WaitFor(NodeDir::kTitleText, 10000)) << caller.Tail();
+    ASSERT_TRUE(caller.WaitFor(NodeDir::kTitleText, testing::kPatienceMs)) << caller.Tail();
     caller.Send(" ");
     ASSERT_TRUE(view.Sees("Welcome to")) << view.Text();
   }
@@ -138,7 +139,7 @@ TEST_F(NodeWithItsOwnTerminal, IsListedAndAttachedAndAChatEndsWithItsConsole) {
   EXPECT_FALSE(view.Sees("Sysop CHAT", 300)) << "his keys are the game's again";
 
   tcp.ClosePeer();
-  auto status = door->WaitExit(5000);
+  auto status = door->WaitExit(testing::kPatienceMs);
   ASSERT_TRUE(status);
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
 }
@@ -178,7 +179,7 @@ TEST_F(NodeWithItsOwnTerminal, AShellEndsWithTheConsoleThatRunsIt) {
   ASSERT_TRUE(console.WaitFor("Welcome to")) << console.Screen();
   console.Keys("F5");
   ASSERT_TRUE(view.Sees("Sysop has exited to DOS")) << view.Text();
-  ASSERT_TRUE(console.WaitFor("#") || console.WaitFor("$")) << console.Screen();
+  ASSERT_TRUE(console.WaitForAny({"#", "$"})) << console.Screen();
   console.Keys("'echo $$ > shell.pid; echo $PPID > console.pid' Enter");
   for (int i = 0; i < 100 && dir.Read("console.pid").empty(); ++i) usleep(20000);
   pid_t shell = std::atoi(dir.Read("shell.pid").c_str());
@@ -346,9 +347,9 @@ TEST(ConsoleTrust, ATakenConsoleNameIsLoggedAndNamed) {
     DoorProcess door(dir, setup);
     close(tcp.line);
     tcp.line = -1;
-    ASSERT_TRUE(caller.WaitFor("\x1b[6n", 10000)) << caller.Tail();
+    ASSERT_TRUE(caller.WaitFor("\x1b[6n", testing::kPatienceMs)) << caller.Tail();
     caller.Send("\x1b[24;80R");
-    ASSERT_TRUE(caller.WaitFor(NodeDir::kTitleText, 10000)) << caller.Tail();
+    ASSERT_TRUE(caller.WaitFor(NodeDir::kTitleText, testing::kPatienceMs)) << caller.Tail();
 
     std::string log = dir.Read("GTPOST.ERR");
     std::string out = AttachOnce(dir.Path(), 1);
@@ -367,7 +368,7 @@ TEST(ConsoleTrust, ATakenConsoleNameIsLoggedAndNamed) {
     EXPECT_EQ(fs::symlink_status(path).type(), type) << "left as it was";
 
     tcp.ClosePeer();
-    auto status = door.WaitExit(5000);
+    auto status = door.WaitExit(testing::kPatienceMs);
     ASSERT_TRUE(status);
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
   }
@@ -419,7 +420,7 @@ TEST(ConsoleTrust, AHandedSocketThatIsNoConnectionIsError68) {
     setup.inherit = {fd};
     DoorProcess door(dir, setup);
     close(fd);
-    auto status = door.WaitExit(10000);
+    auto status = door.WaitExit(testing::kPatienceMs);
     ASSERT_TRUE(status);
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << *status;
     EXPECT_NE(dir.Read("GTPOST.ERR").find("ERROR #  68 "), std::string::npos)

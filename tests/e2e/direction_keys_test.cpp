@@ -10,6 +10,7 @@
 
 #include "tests/support/e2e_door.h"
 #include "tests/support/e2e_player.h"
+#include "tests/support/patience.h"
 #include "tests/support/serial_wire.h"
 
 namespace grhunt::e2e {
@@ -57,13 +58,13 @@ Game PlayGame(const std::function<void(Player&, char)>& send) {
     game.failure = what + "\n" + p.Describe() + "\nstderr: " + door.ErrorOutput();
     return game;
   };
-  if (!p.WaitForText("\x1b[6n", 10000)) return fail("no ANSI probe");
+  if (!p.WaitForText("\x1b[6n", testing::kPatienceMs)) return fail("no ANSI probe");
   p.Send("\x1b[24;80R");
-  if (!p.WaitForText(NodeDir::kTitleText, 10000)) return fail("no title");
+  if (!p.WaitForText(NodeDir::kTitleText, testing::kPatienceMs)) return fail("no title");
   p.Send(" ");
-  if (!p.WaitForView(View::Menu, 10000)) return fail("no menu");
+  if (!p.WaitForView(View::Menu, testing::kPatienceMs)) return fail("no menu");
   p.Send("S");
-  if (!p.WaitForView(View::Turn, 10000)) return fail("no game");
+  if (!p.WaitForView(View::Turn, testing::kPatienceMs)) return fail("no game");
   for (int turn = 0; turn < kTurns && p.Look() == View::Turn; ++turn) {
     std::string keys = p.TurnKeys();
     if (keys == "R") keys = "5";  // only the keys a direction takes
@@ -85,7 +86,7 @@ Game PlayGame(const std::function<void(Player&, char)>& send) {
     game.turns.push_back(screen);
   }
   pty.CloseMaster();
-  door.WaitExit(5000);
+  door.WaitExit(testing::kPatienceMs);
   return game;
 }
 

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "tests/support/e2e_door.h"
+#include "tests/support/patience.h"
 #include "tests/support/serial_wire.h"
 
 namespace grhunt::e2e {
@@ -280,7 +281,8 @@ class GuideCommandRun : public ::testing::TestWithParam<GuideCommand> {
   };
 
   // Runs to its end with its output collected.
-  Ended RunToEnd(const GuideCommand& c, DoorProcess::Setup setup, int timeoutMs = 15000) {
+  Ended RunToEnd(const GuideCommand& c, DoorProcess::Setup setup,
+                 int timeoutMs = testing::kPatienceMs) {
     int out[2], err[2];
     EXPECT_EQ(pipe2(out, O_CLOEXEC), 0);
     EXPECT_EQ(pipe2(err, O_CLOEXEC), 0);
@@ -308,7 +310,7 @@ class GuideCommandRun : public ::testing::TestWithParam<GuideCommand> {
           }
         }
       }
-      if (auto status = door.WaitExit(5000); status && WIFEXITED(*status))
+      if (auto status = door.WaitExit(testing::kPatienceMs); status && WIFEXITED(*status))
         e.status = WEXITSTATUS(*status);
     }
     close(out[0]);
@@ -324,7 +326,7 @@ class GuideCommandRun : public ::testing::TestWithParam<GuideCommand> {
   // Right after the caller went away: the door ends at once and writes his drop file back.
   void ExpectEndedAndWrittenBack(DoorProcess& door, const std::string& dropFile,
                                  const std::string& lastCall) {
-    auto status = door.WaitExit(5000);
+    auto status = door.WaitExit(testing::kPatienceMs);
     ASSERT_TRUE(status) << "the door still runs after the hang-up";
     ASSERT_TRUE(WIFEXITED(*status)) << *status;
     EXPECT_EQ(WEXITSTATUS(*status), 0);
@@ -356,9 +358,10 @@ class GuideCommandRun : public ::testing::TestWithParam<GuideCommand> {
     setup.OnTerminal(pty.slave);
     setup.env = {"TERM=xterm", "LANG=C.UTF-8"};
     DoorProcess attached(door_.string(), setup);
-    EXPECT_TRUE(console.WaitFor("HOME=Help", 10000)) << console.Tail() << attached.ErrorOutput();
+    EXPECT_TRUE(console.WaitFor("HOME=Help", testing::kPatienceMs))
+        << console.Tail() << attached.ErrorOutput();
     console.Send("\x1d");
-    auto status = attached.WaitExit(5000);
+    auto status = attached.WaitExit(testing::kPatienceMs);
     ASSERT_TRUE(status) << "the console did not detach";
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
   }
@@ -455,13 +458,13 @@ TEST_P(GuideCommandRun, DoesWhatTheGuideSays) {
       setup.OnTerminal(pty.slave);
       setup.env.push_back("TERM=xterm");
       DoorProcess door(Cwd(c), setup);
-      ASSERT_TRUE(sysop.WaitFor("Escape through the", 10000)) << sysop.Tail();
+      ASSERT_TRUE(sysop.WaitFor("Escape through the", testing::kPatienceMs)) << sysop.Tail();
       sysop.Send(" ");
-      ASSERT_TRUE(sysop.WaitFor("Welcome to", 5000)) << sysop.Tail();
+      ASSERT_TRUE(sysop.WaitFor("Welcome to", testing::kPatienceMs)) << sysop.Tail();
       sysop.Send("Q");
-      ASSERT_TRUE(sysop.WaitFor("to Continue", 5000)) << sysop.Tail();
+      ASSERT_TRUE(sysop.WaitFor("to Continue", testing::kPatienceMs)) << sysop.Tail();
       sysop.Send("\r");
-      auto status = door.WaitExit(15000);  // after the 2-second closing banner
+      auto status = door.WaitExit(testing::kPatienceMs);  // after the 2-second closing banner
       ASSERT_TRUE(status) << sysop.Tail();
       ASSERT_TRUE(WIFEXITED(*status));
       EXPECT_EQ(WEXITSTATUS(*status), 0);
@@ -566,7 +569,8 @@ TEST_P(GuideCommandRun, DoesWhatTheGuideSays) {
       // One call ends: the other goes on, listed and attachable, and the next call takes the
       // node that came free.
       one.tcp.ClosePeer();
-      ASSERT_TRUE(one.door->WaitExit(5000)) << "the door still runs after its hang-up";
+      ASSERT_TRUE(one.door->WaitExit(testing::kPatienceMs))
+          << "the door still runs after its hang-up";
       list = NodeList();
       EXPECT_FALSE(listed(list, 1)) << list;
       EXPECT_TRUE(listed(list, 2)) << list;
@@ -579,7 +583,7 @@ TEST_P(GuideCommandRun, DoesWhatTheGuideSays) {
 
       // A door killed on the spot does not keep its node.
       two.door->Signal(SIGKILL);
-      ASSERT_TRUE(two.door->WaitExit(5000));
+      ASSERT_TRUE(two.door->WaitExit(testing::kPatienceMs));
       EXPECT_FALSE(listed(NodeList(), 2));
       call(calls[3]);
       PlayToTheMenu(*calls[3].caller);
@@ -589,7 +593,7 @@ TEST_P(GuideCommandRun, DoesWhatTheGuideSays) {
       EXPECT_TRUE(listed(list, 1) && listed(list, 2)) << list;
       for (int k : {2, 3}) {
         calls[k].tcp.ClosePeer();
-        EXPECT_TRUE(calls[k].door->WaitExit(5000));
+        EXPECT_TRUE(calls[k].door->WaitExit(testing::kPatienceMs));
       }
       break;
     }
@@ -631,7 +635,7 @@ TEST_P(GuideCommandRun, DoesWhatTheGuideSays) {
       std::string file = UseDoor32("door32.sys", "2", "-1", "\r\n");
       wiring::Listener relay;
       DoorProcess door(Cwd(c), SetupFor(c, relay.port));
-      int fd = relay.Accept(10000);
+      int fd = relay.Accept(testing::kPatienceMs);
       ASSERT_GE(fd, 0) << "the door did not connect";
       Caller caller(fd);
       PlayToTheMenu(caller);

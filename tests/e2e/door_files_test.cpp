@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "tests/support/e2e_door.h"
+#include "tests/support/patience.h"
 #include "tests/support/serial_wire.h"
 
 namespace grhunt::e2e {
@@ -38,11 +39,11 @@ class DoorFiles : public ::testing::Test {
     DoorProcess door(dir, setup);
     ASSERT_TRUE(e2e::ReachMenu(caller)) << door.ErrorOutput();
     ASSERT_TRUE(e2e::QuitFromMenu(caller));
-    auto status = door.WaitExit(15000);
+    auto status = door.WaitExit(testing::kPatienceMs);
     ASSERT_TRUE(status) << "the door did not end; seen: " << caller.Tail();
     ASSERT_TRUE(WIFEXITED(*status));
     EXPECT_EQ(WEXITSTATUS(*status), 0) << door.ErrorOutput();
-    EXPECT_TRUE(caller.WaitFor("Thank you for using", 1000)) << caller.Tail();
+    EXPECT_TRUE(caller.WaitFor("Thank you for using", testing::kPatienceMs)) << caller.Tail();
   }
 
   bool WrittenBack(const std::string& doorSys) const {

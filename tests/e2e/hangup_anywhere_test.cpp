@@ -28,6 +28,7 @@
 #include "tests/support/e2e_bbs.h"
 #include "tests/support/e2e_door.h"
 #include "tests/support/e2e_player.h"
+#include "tests/support/patience.h"
 #include "tests/support/serial_wire.h"
 #include "tests/support/temp_dir.h"
 
@@ -154,13 +155,13 @@ bool PlayTo(HangupRun& r, Player& p, SysopTerminal* sysop, std::mt19937& rng,
     r.failure = what + "\n" + p.Describe();
     return false;
   };
-  auto step = [&](std::string_view keys, View next, int timeoutMs = 10000) {
+  auto step = [&](std::string_view keys, View next, int timeoutMs = testing::kPatienceMs) {
     p.Send(keys);
     if (!p.WaitForView(next, timeoutMs))
       return fail(std::string("no ") + ViewName(next) + " after " + std::string(keys));
     return true;
   };
-  if (!p.WaitForText("\x1b[6n", 15000)) return fail("no ANSI probe");
+  if (!p.WaitForText("\x1b[6n", testing::kPatienceMs)) return fail("no ANSI probe");
   if (r.moment == Moment::Probe) return true;
   if (r.moment == Moment::UnreadOutput) {
     p.Send("\x1b[24;80R");
@@ -183,13 +184,15 @@ bool PlayTo(HangupRun& r, Player& p, SysopTerminal* sysop, std::mt19937& rng,
     case Moment::Chat:
     case Moment::ConsoleChat:
       sysop->PressF10();
-      if (!p.WaitForView(View::Chat, 10000)) return fail("the sysop's F10 brought no chat");
+      if (!p.WaitForView(View::Chat, testing::kPatienceMs))
+        return fail("the sysop's F10 brought no chat");
       return true;
     case Moment::ConsoleMenu:
       return true;
     case Moment::ConsoleShell:
       sysop->PressF5();
-      if (!p.WaitForText("exited to DOS", 10000)) return fail("the console's F5 brought no shell");
+      if (!p.WaitForText("exited to DOS", testing::kPatienceMs))
+        return fail("the console's F5 brought no shell");
       return true;
     default:
       break;

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "tests/support/e2e_door.h"
+#include "tests/support/patience.h"
 #include "tests/support/serial_wire.h"
 #include "tests/support/temp_dir.h"
 
@@ -110,12 +111,13 @@ TEST(Install, DoorDirectoryFromTheKitPlaysACallToItsEnd) {
 
   ASSERT_TRUE(e2e::ReachMenu(caller, "Escape through the")) << "(the installed title picture)";
   caller.Send("Q");
-  ASSERT_TRUE(caller.WaitFor("to Continue", 5000)) << "no top ten; seen: " << caller.Tail();
+  ASSERT_TRUE(caller.WaitFor("to Continue", testing::kPatienceMs))
+      << "no top ten; seen: " << caller.Tail();
   caller.Send("\r");
   // After the 2-second closing banner.
-  ASSERT_TRUE(caller.WaitFor("Thank you for using", 15000)) << caller.Tail();
+  ASSERT_TRUE(caller.WaitFor("Thank you for using", testing::kPatienceMs)) << caller.Tail();
 
-  auto status = door.WaitExit(5000);
+  auto status = door.WaitExit(testing::kPatienceMs);
   ASSERT_TRUE(status) << "the door still runs after its farewell";
   ASSERT_TRUE(WIFEXITED(*status));
   EXPECT_EQ(WEXITSTATUS(*status), 0);

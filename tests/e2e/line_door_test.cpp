@@ -8,6 +8,7 @@
 
 #include "platform/fake/fake.h"
 #include "tests/support/e2e_door.h"
+#include "tests/support/patience.h"
 #include "tests/support/serial_wire.h"
 
 namespace grhunt::e2e {
@@ -30,7 +31,7 @@ class LineEndToEnd : public ::testing::Test {
   // redraw or its inactivity limit; how fast it ends is measured in bench/door_hangup_exit.
   void ExpectRunEndedAndDropFileWrittenBack(DoorProcess& door) {
     int64_t start = e2e::NowMs();
-    auto status = door.WaitExit(5000);
+    auto status = door.WaitExit(testing::kPatienceMs);
     ASSERT_TRUE(status) << "the door still runs 5 seconds after the hang-up";
     EXPECT_TRUE(WIFEXITED(*status)) << "status " << *status << "\nstderr: " << door.ErrorOutput();
     RecordProperty("hangup_to_exit_ms", std::to_string(e2e::NowMs() - start));
@@ -153,7 +154,7 @@ TEST_F(Door32EndToEnd, StandardInputOutputOnAPty) {
 // A handle that is no socket ends the start as an unusable line: logged, nothing sent.
 TEST_F(Door32EndToEnd, HandleThatIsNoSocketIsAnUnusableLine) {
   DoorProcess door(dir, {GRHUNT_BINARY, UseDoor32("2", "77", "\r\n")});
-  auto status = door.WaitExit(10000);
+  auto status = door.WaitExit(testing::kPatienceMs);
   ASSERT_TRUE(status);
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << *status;
   EXPECT_NE(dir.Read("GTPOST.ERR").find("ERROR #  68 "), std::string::npos)
@@ -165,7 +166,7 @@ TEST_F(LineEndToEnd, ConnectToARelay) {
   wiring::Listener relay;
   DoorProcess door(dir,
                    Door({"--port=connect:127.0.0.1:" + std::to_string(relay.port), "DOOR.CFG"}));
-  int fd = relay.Accept(10000);
+  int fd = relay.Accept(testing::kPatienceMs);
   ASSERT_GE(fd, 0) << "the door did not connect; stderr: " << door.ErrorOutput();
   Caller caller(fd);
   PlayToTheMenu(caller, door);
@@ -182,7 +183,7 @@ TEST_F(LineEndToEnd, ConnectionRefusedIsAnUnusableLine) {
     port = gone.port;
   }
   DoorProcess door(dir, Door({"--port=connect:127.0.0.1:" + std::to_string(port), "DOOR.CFG"}));
-  auto status = door.WaitExit(10000);
+  auto status = door.WaitExit(testing::kPatienceMs);
   ASSERT_TRUE(status);
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << *status;
   EXPECT_NE(dir.Read("GTPOST.ERR").find("ERROR #  68 "), std::string::npos);

@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "tests/support/e2e_door.h"
+#include "tests/support/patience.h"
 #include "tests/support/serial_wire.h"
 
 namespace grhunt::e2e {
@@ -236,7 +237,7 @@ TEST(SetupInPlace, DoorUnderUsrLocalServesItsCaller) {
                   {GRHUNT_BINARY, {"--console=none", "--port=" + pty.path, door + "/DOOR.CFG"}});
   ASSERT_TRUE(e2e::ReachMenu(caller)) << run.ErrorOutput();
   ASSERT_TRUE(e2e::QuitFromMenu(caller));
-  auto status = run.WaitExit(15000);
+  auto status = run.WaitExit(testing::kPatienceMs);
   ASSERT_TRUE(status && WIFEXITED(*status)) << caller.Tail();
   EXPECT_EQ(WEXITSTATUS(*status), 0) << run.ErrorOutput();
   std::ifstream in(door + "/DOOR.SYS", std::ios::binary);

@@ -17,6 +17,7 @@
 #include "tests/support/e2e_bbs.h"
 #include "tests/support/e2e_door.h"
 #include "tests/support/e2e_player.h"
+#include "tests/support/patience.h"
 #include "tests/support/temp_dir.h"
 
 namespace grhunt {
@@ -70,9 +71,9 @@ void PlayCall(Call& c) {
   auto fail = [&](const std::string& what) {
     c.failure = what + "\n" + p.Describe() + "\nstderr: " + c.door->ErrorOutput();
   };
-  if (!p.WaitForText("\x1b[6n", 20000)) return fail("no ANSI probe");
+  if (!p.WaitForText("\x1b[6n", testing::kPatienceMs)) return fail("no ANSI probe");
   p.Send("\x1b[24;80R");
-  if (!p.WaitForView(View::Title, 20000)) return fail("no title picture");
+  if (!p.WaitForView(View::Title, testing::kPatienceMs)) return fail("no title picture");
 
   const int64_t stopPlaying = NowMs() + c.playMs, giveUp = stopPlaying + 60000;
   bool lastFired = false;

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "tests/support/e2e_door.h"
+#include "tests/support/patience.h"
 #include "tests/support/serial_wire.h"
 
 namespace grhunt::e2e {
@@ -87,23 +88,23 @@ TEST_P(SysopScreenEnd, LastWordsStayOnTheSysopsTerminal) {
   SysopScreenCall call(60);
   auto& [dir, sysop, line, caller, door] = call;
 
-  ASSERT_TRUE(caller.WaitFor("\x1b[6n", 10000)) << caller.Tail();
+  ASSERT_TRUE(caller.WaitFor("\x1b[6n", testing::kPatienceMs)) << caller.Tail();
   if (GetParam().ending == Ending::NoAnsi) {
     // A terminal that never answers the probe.
   } else {
     caller.Send("\x1b[24;80R");
-    ASSERT_TRUE(caller.WaitFor(NodeDir::kTitleText, 10000)) << caller.Tail();
+    ASSERT_TRUE(caller.WaitFor(NodeDir::kTitleText, testing::kPatienceMs)) << caller.Tail();
     caller.Send(" ");
-    ASSERT_TRUE(caller.WaitFor("Welcome to", 5000)) << caller.Tail();
+    ASSERT_TRUE(caller.WaitFor("Welcome to", testing::kPatienceMs)) << caller.Tail();
     if (GetParam().ending == Ending::HangUp) {
       line.CloseMaster();
     } else {
       caller.Send("q");
-      ASSERT_TRUE(caller.WaitFor("Press", 5000)) << caller.Tail();
+      ASSERT_TRUE(caller.WaitFor("Press", testing::kPatienceMs)) << caller.Tail();
       caller.Send("\r");
     }
   }
-  auto status = door->WaitExit(20000);
+  auto status = door->WaitExit(testing::kPatienceMs);
   ASSERT_TRUE(status) << "the door did not end";
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
   usleep(100 * 1000);  // the reader takes in the last bytes
@@ -131,7 +132,7 @@ TEST(SysopTakesTime, TheGameInPlayKeepsItsScore) {
 
   ASSERT_TRUE(e2e::ReachMenu(caller));
   caller.Send("s");
-  ASSERT_TRUE(caller.WaitFor("Ammo:", 5000)) << caller.Tail();
+  ASSERT_TRUE(caller.WaitFor("Ammo:", testing::kPatienceMs)) << caller.Tail();
   ASSERT_FALSE(dir.Read("GRHUNT.BUL").size()) << "no top ten before the game ends";
   // PgDn takes five minutes. Pressed once the level is drawn and the turn waits for its key
   // (a turn's start flushes keys typed ahead); pressed again should a slow machine still lose it.

@@ -18,6 +18,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "tests/support/patience.h"
 #include "tests/support/wait_status.h"
 
 namespace grhunt::e2e {
@@ -248,7 +249,7 @@ std::string DoorProcess::ErrorOutput() const {
   if (out < 0) return ::testing::AssertionFailure() << outPath << ": " << strerror(errno);
   setup.out = out;
   DoorProcess door(cwd, setup);
-  std::optional<int> status = door.WaitExit(10000);
+  std::optional<int> status = door.WaitExit(testing::kPatienceMs);
   close(out);
   if (!status) return ::testing::AssertionFailure() << "the door did not end";
   if (!WIFEXITED(*status) || WEXITSTATUS(*status) != exitCode)
@@ -258,20 +259,20 @@ std::string DoorProcess::ErrorOutput() const {
 }
 
 ::testing::AssertionResult ReachMenu(Caller& caller, std::string_view title) {
-  if (!caller.WaitFor("\x1b[6n", 10000))
+  if (!caller.WaitFor("\x1b[6n", testing::kPatienceMs))
     return ::testing::AssertionFailure() << "no ANSI probe; seen: " << caller.Tail();
   caller.Send("\x1b[24;80R");
-  if (!caller.WaitFor(title, 10000))
+  if (!caller.WaitFor(title, testing::kPatienceMs))
     return ::testing::AssertionFailure() << "no title picture; seen: " << caller.Tail();
   caller.Send(" ");
-  if (!caller.WaitFor("Welcome to", 5000))
+  if (!caller.WaitFor("Welcome to", testing::kPatienceMs))
     return ::testing::AssertionFailure() << "no menu; seen: " << caller.Tail();
   return ::testing::AssertionSuccess();
 }
 
 ::testing::AssertionResult QuitFromMenu(Caller& caller) {
   caller.Send("q");
-  if (!caller.WaitFor("Press", 5000))
+  if (!caller.WaitFor("Press", testing::kPatienceMs))
     return ::testing::AssertionFailure() << "no Enter prompt; seen: " << caller.Tail();
   caller.Send("\r");
   return ::testing::AssertionSuccess();

@@ -121,7 +121,7 @@ class Caller {
 };
 
 // Runs the door in cwd to its end with its output in outPath, a file rather than a terminal (as
-// when a BBS runs --check): success when it exits with exitCode within 10 seconds.
+// when a BBS runs --check): success when it exits with exitCode.
 ::testing::AssertionResult RunToTheEnd(const std::string& cwd, DoorProcess::Setup setup,
                                        const std::string& outPath, int exitCode);
 

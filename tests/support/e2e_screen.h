@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "tests/support/patience.h"
+
 namespace grhunt::e2e {
 
 class CallerScreen {
@@ -45,7 +47,7 @@ class CallerView {
   explicit CallerView(Caller& caller) : caller_(caller) {}
   // Whether a row shows text within timeoutMs: the door writes a line piece by piece, so the
   // stream itself does not hold it whole.
-  bool Sees(std::string_view text, int timeoutMs = 5000);
+  bool Sees(std::string_view text, int timeoutMs = testing::kPatienceMs);
   // Draws what the caller has received since the last look.
   void Update();
   // The 25 rows, each ended by a newline, for failure messages.

@@ -6,10 +6,12 @@
 
 #include <atomic>
 #include <cstdio>
+#include <initializer_list>
 #include <sstream>
 #include <string>
 
 #include "tests/support/e2e_door.h"
+#include "tests/support/patience.h"
 
 namespace grhunt::e2e {
 
@@ -54,9 +56,17 @@ class TmuxPane {
       if (r == row) return line;
     return "";
   }
-  bool WaitFor(const std::string& text, int timeoutMs = 5000) const {
-    for (int64_t end = NowMs() + timeoutMs; NowMs() < end; usleep(30000))
-      if (Screen().find(text) != std::string::npos) return true;
+  bool WaitFor(const std::string& text, int timeoutMs = testing::kPatienceMs) const {
+    return WaitForAny({text}, timeoutMs);
+  }
+  // Whether the pane shows one of texts within timeoutMs (a shell's prompt: # or $).
+  bool WaitForAny(std::initializer_list<std::string> texts,
+                  int timeoutMs = testing::kPatienceMs) const {
+    for (int64_t end = NowMs() + timeoutMs; NowMs() < end; usleep(30000)) {
+      const std::string screen = Screen();
+      for (const std::string& text : texts)
+        if (screen.find(text) != std::string::npos) return true;
+    }
     return false;
   }
   void Keys(const std::string& keys) const { Shell(Tmux() + " send-keys -t 0 " + keys); }

@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "door/serial/lines.h"
+#include "tests/support/patience.h"
 
 namespace grhunt::wiring {
 
@@ -177,7 +178,7 @@ Backend ConnectToListener() {
             // The connection is made by the first open; opening again keeps it.
             int16_t result = 0;
             w.line->PortOpen(1, result, LineSettings{.handshake = 3}, true);
-            w.peer = relay->Accept(2000);
+            w.peer = relay->Accept(testing::kPatienceMs);
             if (w.peer < 0) throw std::runtime_error("the line did not connect");
             w.hangUp = [r = relay.get()] { CloseFd(r->accepted); };
             w.keep = relay;
@@ -190,7 +191,7 @@ int16_t OpenLine(Wire& w, bool fossil) {
   w.line->PortOpen(1, result, LineSettings{.handshake = 3}, fossil);
   w.line->Flush();
   if (!w.greeting.empty()) {
-    std::string got = ReadFor(w.peer, w.greeting.size(), 10000);
+    std::string got = ReadFor(w.peer, w.greeting.size(), testing::kPatienceMs);
     if (got != w.greeting) throw std::runtime_error("unexpected greeting");
   }
   return result;
