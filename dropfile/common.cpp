@@ -9,8 +9,8 @@
 
 namespace grhunt::dropfile {
 
-void Fail(int16_t code, int32_t location) {
-  throw RunTimeError{code, location};
+void FailOn(const std::string& path, int16_t code, int32_t location, const std::string& why) {
+  throw RunTimeError{code, location, ShownPath(path) + ": " + why};
 }
 
 void TextLines::Set(std::initializer_list<std::pair<size_t, std::string>> lines) {
@@ -152,9 +152,15 @@ void WriteTextDropFile(const DropFileContext& s, const std::vector<std::string>&
     throw FileError(resolved, errno, FileStep::Write, location);
 }
 
-void PortItem(CallerRecord& c, std::string_view text, int32_t location) {
-  if (text.size() < 3) Fail(error::kIllegalFunctionCall, location);
-  c.ComPort = ToNumber16(text.substr(3));
+void PortItem(const DropFileContext& s, size_t lineNumber, int32_t location) {
+  CallerRecord& c = s.caller;
+  const std::string& text = c.ComPortName;
+  if (text.size() < 3)
+    FailOn(Resolved(s, c.DropFilePath), error::kIllegalFunctionCall, location,
+           "line " + std::to_string(lineNumber) +
+               ", the caller's port, is too short to name one (COM1: for port 1, COM0: for a "
+               "local call)");
+  c.ComPort = ToNumber16(std::string_view(text).substr(3));
   if (c.ComPort < 1 || c.ComPort > 15) {
     c.ComPort = 0;
     c.ConnectSpeed = "LOCAL";

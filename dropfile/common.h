@@ -31,7 +31,9 @@ inline constexpr int32_t kCallInfoWrite = 9917, kDoorSysWrite = 9919, kDorinfoWr
                          kUsersSysWrite285 = 9935;
 }  // namespace loc
 
-[[noreturn]] void Fail(int16_t code, int32_t location);
+// A failure of the file at path: the file named first, as the error log and --check show it.
+[[noreturn]] void FailOn(const std::string& path, int16_t code, int32_t location,
+                         const std::string& why);
 
 // ---- Text cutting with BASIC's 1-based positions; out-of-range cuts give what is there.
 std::string TrimLeft(std::string_view text);
@@ -76,9 +78,9 @@ std::vector<std::string> ReadTextDropFile(const DropFileContext& s, const std::s
 void WriteTextDropFile(const DropFileContext& s, const std::vector<std::string>& lines,
                        int32_t location);
 
-// Port item: ComPort from the text after its first three characters; outside 1 to 15 the
-// call is local.
-void PortItem(CallerRecord& c, std::string_view text, int32_t location);
+// Port item, line lineNumber of the drop file: ComPort from the text after its first three
+// characters; outside 1 to 15 the call is local.
+void PortItem(const DropFileContext& s, size_t lineNumber, int32_t location);
 
 // ---- The formats
 void ReadPcboardSys(const DropFileContext& s);  // kind 1

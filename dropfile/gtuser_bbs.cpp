@@ -31,7 +31,9 @@ int32_t SecurityFromLetter(unsigned char ch) {
 void ReadGtuserBbs(const DropFileContext& s) {
   CallerRecord& c = s.caller;
   const std::string line = ReadTextDropFile(s, c.DropFilePath, 1, loc::kGtuserRead)[0];
-  if (line.empty()) Fail(error::kIllegalFunctionCall, loc::kGtuserRead);
+  if (line.empty())
+    FailOn(Resolved(s, c.DropFilePath), error::kIllegalFunctionCall, loc::kGtuserRead,
+           "line 1, the caller's, is empty");
 
   c.SecurityLevel = SecurityFromLetter(static_cast<unsigned char>(line[0]));
 

@@ -5,9 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <optional>
+#include <string>
+#include <utility>
 
 #include "dropfile/common.h"
 #include "dropfile/dropfile.h"
@@ -25,15 +28,19 @@ constexpr int16_t kUsersSysLongVersion = 1500;
 
 class File {
  public:
-  File(const std::string& path, int flags)
-      : fd_(open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK)) {}
+  File(std::string path, int flags)
+      : path_(std::move(path)),
+        fd_(open(path_.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK)) {}
   File(const File&) = delete;
   File& operator=(const File&) = delete;
   ~File() {
     if (fd_ >= 0) close(fd_);
   }
   bool ok() const { return fd_ >= 0; }
-  int fd() const { return fd_; }
+  // The file opened, or the failure naming it.
+  void MustBeOpen(int32_t location) const {
+    if (!ok()) throw FileError(path_, errno, FileStep::Read, location);
+  }
   int64_t Size() const {
     struct stat st {};
     if (fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) return -1;
@@ -53,6 +60,19 @@ class File {
       got += static_cast<size_t>(n);
     }
     return true;
+  }
+  // ReadAt, or the failure naming the file: a file that ends too soon is error 62, what saying
+  // what it ends inside.
+  void ReadRecord(int64_t offset, size_t length, std::string& out, int32_t location,
+                  const std::string& what) const {
+    if (ReadAt(offset, length, out)) return;
+    if (errno != 0) throw FileError(path_, errno, FileStep::Read, location);
+    FailOn(path_, error::kInputPastEnd, location, "the file ends inside " + what);
+  }
+  // WriteAt and Close, or the failure naming the file.
+  void WriteRecord(int64_t offset, std::string_view bytes, int32_t location) {
+    if (!WriteAt(offset, bytes) || !Close())
+      throw FileError(path_, errno, FileStep::Write, location);
   }
   bool WriteAt(int64_t offset, std::string_view bytes) const {
     size_t put = 0;
@@ -76,8 +96,13 @@ class File {
   }
 
  private:
+  std::string path_;
   int fd_;
 };
+
+std::string RecordOf(size_t length) {
+  return "its " + std::to_string(length) + "-byte record";
+}
 
 // ---- Record items
 
@@ -171,7 +196,9 @@ void ReadPcboardDat(const DropFileContext& s, bool kind1) {
   std::optional<std::string> data = ReadWholeFile(path, kMaxReadFileBytes);
   if (!data) throw FileError(path, errno, FileStep::Read, loc::kPcboardDatRead);
   std::vector<std::string> lines = SplitLines(*data, 119);
-  if (lines.size() < 119) Fail(error::kInputPastEnd, loc::kPcboardDatRead);
+  if (lines.size() < 119)
+    FailOn(path, error::kInputPastEnd, loc::kPcboardDatRead,
+           "the file has " + std::to_string(lines.size()) + " lines of the 119 the door reads");
   // DOS ignores blanks around a file name; Linux would not.
   s.items.UsersPath = Resolved(s, Trim(lines[28]));
   if (ToNumber16(lines[77]) == -1 && c.SysopNextFlag == " ") c.SysopNextFlag = "X";
@@ -182,14 +209,18 @@ void ReadPcboardDat(const DropFileContext& s, bool kind1) {
 void ReadUsersRecord(const DropFileContext& s, int32_t location) {
   CallerRecord& c = s.caller;
   int16_t n = c.UserRecordNumber;
-  if (n < 1) Fail(error::kBadRecordNumber, location);
+  const std::string record = "the caller's record " + std::to_string(n);
+  if (n < 1)
+    FailOn(s.items.PcboardSysPath, error::kBadRecordNumber, location,
+           "names the caller's record " + std::to_string(n) + "; the USERS file's start at 1");
   File f(s.items.UsersPath, O_RDONLY);
-  if (!f.ok()) Fail(FileErrorCode(errno, FileStep::Read), location);
+  f.MustBeOpen(location);
   int64_t offset = int64_t{n - 1} * kUsersLength;
-  if (f.Size() < offset + static_cast<int64_t>(kUsersLength))
-    Fail(error::kBadRecordNumber, location);
-  if (!f.ReadAt(offset, kUsersLength, s.items.UsersRecord))
-    Fail(errno ? FileErrorCode(errno, FileStep::Read) : error::kInputPastEnd, location);
+  if (int64_t size = f.Size(); size < offset + static_cast<int64_t>(kUsersLength))
+    FailOn(s.items.UsersPath, error::kBadRecordNumber, location,
+           "the file holds " + std::to_string(std::max<int64_t>(size, 0) / int64_t{kUsersLength}) +
+               " records of " + std::to_string(kUsersLength) + " bytes, not " + record);
+  f.ReadRecord(offset, kUsersLength, s.items.UsersRecord, location, record);
 }
 
 void FromUsersRecord(const DropFileContext& s, bool kind1) {
@@ -218,14 +249,13 @@ void ReadUsersSysRecord(const DropFileContext& s) {
   CallerRecord& c = s.caller;
   DropFileItems& p = s.items;
   File f(Resolved(s, c.DropFilePath), O_RDONLY);
-  if (!f.ok()) Fail(FileErrorCode(errno, FileStep::Read), loc::kUsersSysRead258);
-  if (!f.ReadAt(0, kUsersSysShort, p.UsersSysRecord))
-    Fail(errno ? FileErrorCode(errno, FileStep::Read) : error::kInputPastEnd,
-         loc::kUsersSysRead258);
+  f.MustBeOpen(loc::kUsersSysRead258);
+  f.ReadRecord(0, kUsersSysShort, p.UsersSysRecord, loc::kUsersSysRead258,
+               RecordOf(kUsersSysShort));
   p.UsersSysVersion = GetInt(p.UsersSysRecord, 0);
-  if (p.UsersSysVersion >= kUsersSysLongVersion && !f.ReadAt(0, kUsersSysLong, p.UsersSysRecord))
-    Fail(errno ? FileErrorCode(errno, FileStep::Read) : error::kInputPastEnd,
-         loc::kUsersSysRead285);
+  if (p.UsersSysVersion >= kUsersSysLongVersion)
+    f.ReadRecord(0, kUsersSysLong, p.UsersSysRecord, loc::kUsersSysRead285,
+                 RecordOf(kUsersSysLong) + " (version " + std::to_string(p.UsersSysVersion) + ")");
 }
 
 void FromUsersSys(const DropFileContext& s) {
@@ -265,11 +295,10 @@ void ReadPcboardSys(const DropFileContext& s) {
   p.PcboardSysPath = DropFileCheck(s, c.DropFilePath, loc::kPcboardSysRead1);
   {
     File f(p.PcboardSysPath, O_RDONLY);
-    if (!f.ok()) Fail(FileErrorCode(errno, FileStep::Read), loc::kPcboardSysRead1);
+    f.MustBeOpen(loc::kPcboardSysRead1);
     // A cut-short record would be padded on write-back with bytes the BBS never wrote.
-    if (!f.ReadAt(0, kPcboardSysLength, p.PcboardSysRecord))
-      Fail(errno ? FileErrorCode(errno, FileStep::Read) : error::kInputPastEnd,
-           loc::kPcboardSysRead1);
+    f.ReadRecord(0, kPcboardSysLength, p.PcboardSysRecord, loc::kPcboardSysRead1,
+                 RecordOf(kPcboardSysLength));
   }
   FromPcboardSys(s, true);
   ReadPcboardDat(s, true);
@@ -285,8 +314,7 @@ void ReadUsersSys(const DropFileContext& s) {
       Resolved(s, path.substr(0, path.size() - std::min<size_t>(9, path.size())) + "PCBOARD.SYS");
   {
     File f(p.PcboardSysPath, O_RDONLY);
-    if (!f.ok() && errno != ENOENT)
-      Fail(FileErrorCode(errno, FileStep::Read), loc::kPcboardSysRead2);
+    if (!f.ok() && errno != ENOENT) f.MustBeOpen(loc::kPcboardSysRead2);
     if (!f.ok() || !f.ReadAt(0, kPcboardSysLength, p.PcboardSysRecord)) ShortPcboardSys();
   }
   FromPcboardSys(s, false);
@@ -309,11 +337,16 @@ void WritePcboard(const DropFileContext& s) {
   // Everything is checked and every file opened before the first byte is written, so a
   // failure leaves all of them as they were.
   if (c.SecurityLevel < 0 || c.SecurityLevel > 255 || c.PageLength < 0 || c.PageLength > 255)
-    Fail(error::kIllegalFunctionCall, locUsers);
-  if (p.UsersRecord.size() != kUsersLength) Fail(error::kIllegalFunctionCall, locUsers);
-  if (p.PcboardSysRecord.size() != kPcboardSysLength) Fail(error::kIllegalFunctionCall, locSys);
+    FailOn(p.UsersPath, error::kIllegalFunctionCall, locUsers,
+           "the caller's security level " + std::to_string(c.SecurityLevel) + " or page length " +
+               std::to_string(c.PageLength) + " does not fit the byte his record keeps it in");
+  const std::string notRead = "the door holds no whole record of the file to write back";
+  if (p.UsersRecord.size() != kUsersLength)
+    FailOn(p.UsersPath, error::kIllegalFunctionCall, locUsers, notRead);
+  if (p.PcboardSysRecord.size() != kPcboardSysLength)
+    FailOn(p.PcboardSysPath, error::kIllegalFunctionCall, locSys, notRead);
   if (!kind1 && p.UsersSysRecord.size() != (longForm ? kUsersSysLong : kUsersSysShort))
-    Fail(error::kIllegalFunctionCall, locUsersSys);
+    FailOn(Resolved(s, c.DropFilePath), error::kIllegalFunctionCall, locUsersSys, notRead);
 
   std::string users = p.UsersRecord;
   PutText(users, 25, 24, c.City);
@@ -361,25 +394,22 @@ void WritePcboard(const DropFileContext& s) {
   }
 
   File usersFile(p.UsersPath, O_RDWR);
-  if (!usersFile.ok()) Fail(FileErrorCode(errno, FileStep::Read), locUsers);
+  usersFile.MustBeOpen(locUsers);
   const int64_t usersOffset = int64_t{c.UserRecordNumber - 1} * kUsersLength;
   if (c.UserRecordNumber < 1 || usersFile.Size() < usersOffset + static_cast<int64_t>(kUsersLength))
-    Fail(error::kBadRecordNumber, locUsers);
+    FailOn(p.UsersPath, error::kBadRecordNumber, locUsers,
+           "the file no longer has the caller's record " + std::to_string(c.UserRecordNumber));
   File sysFile(p.PcboardSysPath, O_RDWR);
-  if (!sysFile.ok()) Fail(FileErrorCode(errno, FileStep::Read), locSys);
+  sysFile.MustBeOpen(locSys);
   std::optional<File> usersSysFile;
   if (!kind1) {
     usersSysFile.emplace(Resolved(s, c.DropFilePath), O_RDWR);
-    if (!usersSysFile->ok()) Fail(FileErrorCode(errno, FileStep::Read), locUsersSys);
+    usersSysFile->MustBeOpen(locUsersSys);
   }
 
-  auto put = [](File& f, int64_t offset, const std::string& bytes, int32_t location) {
-    if (!f.WriteAt(offset, bytes) || !f.Close())
-      Fail(FileErrorCode(errno, FileStep::Write), location);
-  };
-  put(usersFile, usersOffset, users, locUsers);
-  put(sysFile, 0, sys, locSys);
-  if (usersSysFile) put(*usersSysFile, 0, usersSys, locUsersSys);
+  usersFile.WriteRecord(usersOffset, users, locUsers);
+  sysFile.WriteRecord(0, sys, locSys);
+  if (usersSysFile) usersSysFile->WriteRecord(0, usersSys, locUsersSys);
 }
 
 std::vector<std::string> PcboardFilesWritten(const DropFileContext& s) {

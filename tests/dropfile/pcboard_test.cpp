@@ -222,24 +222,31 @@ TEST_F(PcboardTest, PcbdatNamesTheConfigurationFile) {
             (std::vector<std::string>{PathOf("OTHER/USERS"), PathOf("PCB/PCBOARD.SYS")}));
 }
 
+// Each failure names the file it is about and why, for the error log and --check.
 TEST_F(PcboardTest, ReadFailures) {
   struct {
     const char* name;
     std::function<void(PcboardTest&)> spoil;
     int16_t code;
     int32_t location;
+    const char* file;
+    const char* why;
   } cases[] = {
-      {"record beyond the USERS file", [](PcboardTest& t) { SetInt(t.sys, 23, 4); }, 63, 70},
-      {"record number 0", [](PcboardTest& t) { SetInt(t.sys, 23, 0); }, 63, 70},
-      {"USERS missing", [](PcboardTest& t) { t.SetDatLine(29, "C:\\PCB\\MAIN\\NOUSERS"); }, 53, 70},
+      {"record beyond the USERS file", [](PcboardTest& t) { SetInt(t.sys, 23, 4); }, 63, 70,
+       "PCB/MAIN/USERS", "the file holds 3 records of 400 bytes, not the caller's record 4"},
+      {"record number 0", [](PcboardTest& t) { SetInt(t.sys, 23, 0); }, 63, 70, "PCB/PCBOARD.SYS",
+       "names the caller's record 0; the USERS file's start at 1"},
+      {"USERS missing", [](PcboardTest& t) { t.SetDatLine(29, "C:\\PCB\\MAIN\\NOUSERS"); }, 53, 70,
+       "PCB/MAIN/NOUSERS", "No such file or directory"},
       {"PCBOARD.DAT short",
        [](PcboardTest& t) {
          std::vector<std::string> lines = LinesOf(t.dat);
          lines.resize(118);
          t.dat = Crlf(lines);
        },
-       62, 60},
-      {"PCBOARD.SYS cut short", [](PcboardTest& t) { t.sys.resize(100); }, 62, 50},
+       62, 60, "PCB/PCBOARD.DAT", "the file has 118 lines of the 119 the door reads"},
+      {"PCBOARD.SYS cut short", [](PcboardTest& t) { t.sys.resize(100); }, 62, 50,
+       "PCB/PCBOARD.SYS", "the file ends inside its 128-byte record"},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -249,6 +256,7 @@ TEST_F(PcboardTest, ReadFailures) {
     RunTimeError e = ErrorOf([&] { ReadKind1(); });
     EXPECT_EQ(e.code, c.code);
     EXPECT_EQ(e.location, c.location);
+    EXPECT_EQ(e.detail, PathOf(c.file) + ": " + c.why);
   }
   sys = SampleFile("pcboard/PCBOARD.SYS");
   Install();
@@ -285,6 +293,7 @@ TEST_F(PcboardTest, WriteBackCheckedBeforeAnyByteIsWritten) {
   RunTimeError e = FailedWriteBack();
   EXPECT_EQ(e.code, 63);
   EXPECT_EQ(e.location, 9920);
+  EXPECT_EQ(e.detail, PathOf("PCB/MAIN/USERS") + ": the file no longer has the caller's record 3");
 }
 
 TEST_F(PcboardTest, Kind2ReadsTheUserFromUsersSys) {
@@ -398,10 +407,12 @@ TEST_F(PcboardTest, Kind2MissingOrShortFiles) {
     std::optional<std::string> usersSys;
     int16_t code;
     int32_t location;
+    const char* why;
   } cases[] = {
-      {"missing", std::nullopt, 53, 110},
-      {"short", UsersSys(1400).substr(0, 200), 62, 110},
-      {"short of 285", UsersSys(1500).substr(0, 258), 62, 112},
+      {"missing", std::nullopt, 53, 110, "No such file or directory"},
+      {"short", UsersSys(1400).substr(0, 200), 62, 110, "the file ends inside its 258-byte record"},
+      {"short of 285", UsersSys(1500).substr(0, 258), 62, 112,
+       "the file ends inside its 285-byte record (version 1500)"},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -412,6 +423,7 @@ TEST_F(PcboardTest, Kind2MissingOrShortFiles) {
     RunTimeError e = ErrorOf([&] { ReadDropFile(s); });
     EXPECT_EQ(e.code, c.code);
     EXPECT_EQ(e.location, c.location);
+    EXPECT_EQ(e.detail, PathOf("PCB/USERS.SYS") + ": " + c.why);
   }
 
   // PCBOARD.SYS short or missing beside USERS.SYS: a message and the end; nothing created.

@@ -98,6 +98,20 @@ const Mistake kMistakes[] = {
      },
      false, "/DOOR.CFG: begins with a UTF-8 byte-order mark", "without the mark",
      "/DOOR.CFG: begins with a UTF-8 byte-order mark", false, 1, false},
+    {"PcboardUsersFileMissing",
+     [](const std::string& d) {
+       const fs::path samples =
+           fs::path(GRHUNT_SOURCE_DIR) / "tests/dropfile/fixtures/samples/pcboard";
+       fs::copy_file(samples / "PCBOARD.SYS", d + "/PCBOARD.SYS");
+       // Line 29 names the USERS file; here one in the door directory, not there.
+       std::string dat = e2e::ReadFile(samples / "PCBOARD.DAT");
+       const std::string named = "C:\\PCB\\MAIN\\USERS";
+       dat.replace(dat.find(named), named.size(), "USERS");
+       e2e::WriteFile(d + "/PCBOARD.DAT", dat);
+       e2e::WriteFile(d + "/DOOR.CFG", "PCBOARD.SYS\r\nTest BBS\r\nSy\r\nOp\r\n");
+     },
+     false, "/USERS: No such file or directory; ", "line 29 of PCBOARD.DAT names it",
+     "/USERS: No such file or directory", false, 1, false},
     {"LocalCallWithNoTerminal",
      [](const std::string& d) {
        e2e::WriteFile(d + "/DOOR32.SYS", Door32("0"));
