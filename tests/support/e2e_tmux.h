@@ -4,7 +4,6 @@
 
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdio>
 #include <initializer_list>
 #include <sstream>
@@ -12,6 +11,7 @@
 
 #include "tests/support/e2e_door.h"
 #include "tests/support/patience.h"
+#include "tests/support/temp_dir.h"
 
 namespace grhunt::e2e {
 
@@ -40,8 +40,6 @@ inline bool TmuxInstalled() {
 class TmuxPane {
  public:
   TmuxPane(const std::string& dir, const std::string& command) {
-    static std::atomic<int> count{0};
-    server_ = "grhunt-e2e-" + std::to_string(getpid()) + "-t" + std::to_string(count++);
     Shell(Tmux() + " new-session -d -x 80 -y 26 -c " + Quote(dir) + " " +
           Quote("SHELL=/bin/sh " + command + "; echo CONSOLE_EXIT=$?; sleep 600"));
   }
@@ -74,8 +72,11 @@ class TmuxPane {
   void Kill() { Shell(Tmux() + " kill-server"); }
 
  private:
-  std::string Tmux() const { return "tmux -L " + server_ + " -f /dev/null"; }
-  std::string server_;
+  // The server's socket in a folder of the test's own, gone with it (tmux leaves it behind).
+  std::string Tmux() const {
+    return "tmux -S " + Quote(socketDir_.PathOf("server")) + " -f /dev/null";
+  }
+  testing::TempDir socketDir_{"grhunt-tmux"};
 };
 
 }  // namespace grhunt::e2e
