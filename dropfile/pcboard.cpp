@@ -212,7 +212,8 @@ void ReadUsersRecord(const DropFileContext& s, int32_t location) {
   const std::string record = "the caller's record " + std::to_string(n);
   if (n < 1)
     FailOn(s.items.PcboardSysPath, error::kBadRecordNumber, location,
-           "names the caller's record " + std::to_string(n) + "; the USERS file's start at 1");
+           "names the caller's record " + std::to_string(n) +
+               ", and the USERS file's records start at 1");
   File f(s.items.UsersPath, O_RDONLY);
   f.MustBeOpen(location);
   int64_t offset = int64_t{n - 1} * kUsersLength;

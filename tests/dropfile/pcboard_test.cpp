@@ -235,7 +235,7 @@ TEST_F(PcboardTest, ReadFailures) {
       {"record beyond the USERS file", [](PcboardTest& t) { SetInt(t.sys, 23, 4); }, 63, 70,
        "PCB/MAIN/USERS", "the file holds 3 records of 400 bytes, not the caller's record 4"},
       {"record number 0", [](PcboardTest& t) { SetInt(t.sys, 23, 0); }, 63, 70, "PCB/PCBOARD.SYS",
-       "names the caller's record 0; the USERS file's start at 1"},
+       "names the caller's record 0, and the USERS file's records start at 1"},
       {"USERS missing", [](PcboardTest& t) { t.SetDatLine(29, "C:\\PCB\\MAIN\\NOUSERS"); }, 53, 70,
        "PCB/MAIN/NOUSERS", "No such file or directory"},
       {"PCBOARD.DAT short",
