@@ -153,13 +153,17 @@ SetupProblem ProblemOf(const RunTimeError& e, const Session& s) {
   if (isDropFile && p.reason.find("Is a directory") != std::string::npos)
     p.fix = "line 1 of the configuration names a folder: name the drop file in it";
   if (p.reason.find("Permission denied") != std::string::npos) p.fix = FixFor(p.path, EACCES, true);
-  // PCBoard's user file is named by the BBS's own set-up, not by the configuration.
+  // PCBoard's other files are named by the BBS's own set-up, not by the configuration.
   const std::string& users = s.dropItems.UsersPath;
+  const std::string& dat = s.dropItems.PcboardDatPath;
   if (!users.empty() && p.path == ShownPath(users))
     p.fix = e.code == error::kBadRecordNumber
                 ? "PCBOARD.SYS gives the caller's record in it and line 29 of PCBOARD.DAT names "
                   "it: both must be this BBS's"
                 : "line 29 of PCBOARD.DAT names it: " + p.fix;
+  else if (!dat.empty() && p.path == ShownPath(dat))
+    p.fix =
+        "the door reads it beside the drop file, or where the PCBDAT variable names it: " + p.fix;
   return p;
 }
 

@@ -39,6 +39,7 @@ struct DropFileItems {
   std::string UsersRecord;       // 400 bytes, record UserRecordNumber of the USERS file
   std::string UsersSysRecord;    // 258 or 285 bytes
   std::string PcboardSysPath;
+  std::string PcboardDatPath;  // beside the drop file, or where PCBDAT names it
   std::string UsersPath;
   int16_t UsersSysVersion = 0;
   int32_t KBytesAllowed = 0;

@@ -182,7 +182,7 @@ void FromPcboardSys(const DropFileContext& s, bool kind1) {
   c.ComPort = ToNumber16(Item(r, 125, 1));
 }
 
-std::string PcboardDatPath(const DropFileContext& s, bool kind1) {
+std::string PcboardDatName(const DropFileContext& s, bool kind1) {
   if (std::string env = GetEnv("PCBDAT"); !env.empty()) return env;
   std::string path = Trim(s.caller.DropFilePath);
   size_t cut = kind1 ? 3 : 9;
@@ -192,7 +192,7 @@ std::string PcboardDatPath(const DropFileContext& s, bool kind1) {
 void ReadPcboardDat(const DropFileContext& s, bool kind1) {
   CallerRecord& c = s.caller;
   errno = 0;
-  const std::string path = Resolved(s, PcboardDatPath(s, kind1));
+  const std::string& path = s.items.PcboardDatPath = Resolved(s, PcboardDatName(s, kind1));
   std::optional<std::string> data = ReadWholeFile(path, kMaxReadFileBytes);
   if (!data) throw FileError(path, errno, FileStep::Read, loc::kPcboardDatRead);
   std::vector<std::string> lines = SplitLines(*data, 119);

@@ -112,6 +112,15 @@ const Mistake kMistakes[] = {
      },
      false, "/USERS: No such file or directory; ", "line 29 of PCBOARD.DAT names it",
      "/USERS: No such file or directory", false, 1, false},
+    {"PcboardDatMissing",
+     [](const std::string& d) {
+       fs::copy_file(
+           fs::path(GRHUNT_SOURCE_DIR) / "tests/dropfile/fixtures/samples/pcboard" / "PCBOARD.SYS",
+           d + "/PCBOARD.SYS");
+       e2e::WriteFile(d + "/DOOR.CFG", "PCBOARD.SYS\r\nTest BBS\r\nSy\r\nOp\r\n");
+     },
+     false, "/PCBOARD.DAT: No such file or directory; ", "where the PCBDAT variable names it",
+     "/PCBOARD.DAT: No such file or directory", false, 1, false},
     {"LocalCallWithNoTerminal",
      [](const std::string& d) {
        e2e::WriteFile(d + "/DOOR32.SYS", Door32("0"));
