@@ -90,10 +90,9 @@ TEST_F(AttachConsole, TheSysopWatchesGivesTimeChatsRunsAShellAndSendsTheCallerBa
   // The time key (PgUp while the game reads arrows as words): five more minutes.
   int before = std::atoi(console->Row(25).substr(69, 4).c_str());
   console->Keys("PPage");
-  bool more = false;
-  for (int i = 0; i < 200 && !more; ++i, usleep(30000))
-    more = std::atoi(console->Row(25).substr(69, 4).c_str()) >= before + 4;
-  EXPECT_TRUE(more) << console->Screen();
+  EXPECT_TRUE(testing::Eventually([&] {
+    return std::atoi(console->Row(25).substr(69, 4).c_str()) >= before + 4;
+  })) << console->Screen();
 
   console->Keys("Home");
   EXPECT_TRUE(console->WaitFor("Add Time")) << "the key help; " << console->Screen();
@@ -275,7 +274,7 @@ TEST_F(AttachConsole, AConsoleEndedByASignalRestoresItsTerminal) {
     setup.errorLog = logs.PathOf("console.log");
     DoorProcess console(dir.Path(), setup);
     std::string drawn;
-    for (int64_t end = e2e::NowMs() + 5000;
+    for (int64_t end = e2e::NowMs() + testing::kPatienceMs;
          drawn.find("Welcome") == std::string::npos && e2e::NowMs() < end;)
       drawn += wiring::ReadQuiet(terminal.master, 50);
     ASSERT_NE(drawn.find("Welcome"), std::string::npos) << "the console drew the menu";

@@ -127,8 +127,8 @@ TEST_F(NodeWithItsOwnTerminal, IsListedAndAttachedAndAChatEndsWithItsConsole) {
   console.Keys("F10");
   ASSERT_TRUE(view.Sees("Sysop CHAT active")) << view.Text();
   ASSERT_TRUE(console.WaitFor("Sysop CHAT active")) << console.Screen();
-  for (int i = 0; i < 100 && localBytes.load() == before; ++i) usleep(20000);
-  EXPECT_GT(localBytes.load(), before) << "the local screen goes on as before";
+  EXPECT_TRUE(testing::Eventually([&] { return localBytes.load() > before; }))
+      << "the local screen goes on as before";
 
   console.Keys("C-]");
   EXPECT_TRUE(console.WaitFor("detached from node 1")) << console.Screen();
@@ -162,7 +162,8 @@ TEST_F(NodeWithItsOwnTerminal, APasteIntoChatArrivesWholeAndAKilledConsoleEndsTh
       for (int col = 1; col <= 80; ++col) q += view.Screen().At(row, col) == 'q';
     return q;
   };
-  for (int64_t end = e2e::NowMs() + 10000; shown() < 900 && e2e::NowMs() < end;) Refresh(100);
+  for (int64_t end = e2e::NowMs() + testing::kPatienceMs; shown() < 900 && e2e::NowMs() < end;)
+    Refresh(100);
   Refresh(300);  // and whatever is still on its way
   EXPECT_EQ(shown(), 900) << view.Text();
 
@@ -181,15 +182,14 @@ TEST_F(NodeWithItsOwnTerminal, AShellEndsWithTheConsoleThatRunsIt) {
   ASSERT_TRUE(view.Sees("Sysop has exited to DOS")) << view.Text();
   ASSERT_TRUE(console.WaitForAny({"#", "$"})) << console.Screen();
   console.Keys("'echo $$ > shell.pid; echo $PPID > console.pid' Enter");
-  for (int i = 0; i < 100 && dir.Read("console.pid").empty(); ++i) usleep(20000);
+  testing::Eventually([&] { return !dir.Read("console.pid").empty(); });
   pid_t shell = std::atoi(dir.Read("shell.pid").c_str());
   pid_t attach = std::atoi(dir.Read("console.pid").c_str());
   ASSERT_GT(shell, 1);
   ASSERT_GT(attach, 1);
   ASSERT_EQ(kill(attach, SIGKILL), 0);
-  bool ended = false;
-  for (int i = 0; i < 150 && !ended; ++i, usleep(20000)) ended = kill(shell, 0) != 0;
-  EXPECT_TRUE(ended) << "the shell outlived its console";
+  EXPECT_TRUE(testing::Eventually([&] { return kill(shell, 0) != 0; }))
+      << "the shell outlived its console";
   EXPECT_TRUE(view.Sees("Thanks for waiting")) << view.Text();
   caller.Send("\r");
   EXPECT_TRUE(view.Sees("Welcome to")) << view.Text();

@@ -265,7 +265,7 @@ void PlayCall(HangupRun& r, const std::string& dataDir) {
       console = std::make_unique<DoorProcess>(bbs.Path(), cs);
       // Once it draws it has the door's screen (it draws after the greeting); a moment more
       // for its first keys to be read.
-      for (int64_t until = NowMs() + 10000; NowMs() < until; usleep(20000))
+      for (int64_t until = NowMs() + testing::kPatienceMs; NowMs() < until; usleep(20000))
         if (sysop->Drawn() > 0) {
           usleep(200000);
           return true;

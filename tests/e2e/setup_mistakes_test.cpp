@@ -195,7 +195,7 @@ TEST_P(SetupMistake, StartLogsThePathAndLeavesNoCallerWaiting) {
 
   // The caller plays as far as the door lets him and quits.
   std::optional<int> status;
-  int64_t until = e2e::NowMs() + 20000;
+  int64_t until = e2e::NowMs() + testing::kPatienceMs;
   bool probed = false, entered = false, quit = false;
   int64_t lastEnter = 0;
   std::string seen;

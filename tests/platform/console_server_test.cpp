@@ -20,6 +20,7 @@
 using namespace std::string_literals;
 
 #include "platform/platform.h"
+#include "tests/support/patience.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/wait_status.h"
 
@@ -84,7 +85,7 @@ class TestConsole {
   // The next frame, serving the door (publish) while it waits; false when none came or the
   // door closed the connection.
   bool Next(link::Kind& kind, std::string& payload, const std::function<void()>& serve,
-            int timeoutMs = 3000) {
+            int timeoutMs = testing::kPatienceMs) {
     for (int waited = 0; waited < timeoutMs; waited += 10) {
       if (frames_.Next(kind, payload) == link::FrameReader::Result::Frame) return true;
       serve();
@@ -204,7 +205,7 @@ TEST(ConsoleServerTest, AConsoleSeesTheScreenAndItsKeysAreRead) {
   c.Key(keys::kF10);
   c.Key('x');
   uint16_t first = 0;
-  for (int i = 0; i < 300 && !(first = server->ReadKey()); ++i) usleep(10000);
+  testing::Eventually([&] { return (first = server->ReadKey()) != 0; });
   EXPECT_EQ(first, keys::kF10);
   EXPECT_EQ(server->ReadKey(), 'x');
   EXPECT_TRUE(server->ShellPossible()) << "the key's console can run a shell";
@@ -262,7 +263,7 @@ TEST(ConsoleServerTest, BadConsolesAreDroppedTheOthersStay) {
   EXPECT_LT(longest, 1000) << "a publish never waits for a console";
   good.Key('g');
   uint16_t key = 0;
-  for (int i = 0; i < 300 && !(key = server->ReadKey()); ++i) usleep(10000);
+  testing::Eventually([&] { return (key = server->ReadKey()) != 0; });
   EXPECT_EQ(key, 'g') << "the good console still counts";
 }
 
@@ -285,7 +286,7 @@ TEST(ConsoleServerTest, AnAttachedConsoleMakesNoWakeUps) {
   }
   EXPECT_EQ(wakes, 1);
   c.Key('k');
-  clock->WaitUntil(clock->NowMs() + 10000, {&console});
+  clock->WaitUntil(clock->NowMs() + testing::kPatienceMs, {&console});
   EXPECT_EQ(console.ReadKey(), 'k') << "a key wakes the wait";
   console.CallEnded(0);
   EXPECT_TRUE(c.Until(link::Kind::Ended, [] {}));
