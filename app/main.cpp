@@ -74,10 +74,10 @@ constexpr const char* kUsage =
     "\n"
     "The rest of the line is read in any case. CONFIG is its first word (so no\n"
     "blanks in it). /IRQ, a slash and an IRQ number, is accepted for DOS set-ups\n"
-    "and not used. /FD anywhere means the BBS relays the caller on stdio. LOCAL,\n"
-    "a word of its own, plays a local game: no configuration or drop file is read\n"
-    "and nothing is written back (inside a path, as in /usr/local, it is part of\n"
-    "the path).\n"
+    "and not used. /FD means the BBS relays the caller on stdio. LOCAL plays a\n"
+    "local game: no configuration or drop file is read and nothing is written\n"
+    "back. Both count as words of their own (inside a path, as in /usr/local or\n"
+    "/bbs/fdoors, the letters are part of the path).\n"
     "\n"
     "Keys in the game: the digits move as on the numeric keypad (8 up, 2 down,\n"
     "4 left, 6 right, 7 9 1 3 diagonally, 5 stays); the arrow keys and the\n"
@@ -234,8 +234,7 @@ void PrintLocalScreen(const grhunt::LocalConsole& console) {
 bool CallerOnStdio(const grhunt::RunOptions& o, const std::string& commandLine) {
   if (o.port == "stdio") return true;
   if (!o.port.empty()) return false;
-  return grhunt::Upper(commandLine).find("/FD") != std::string::npos &&
-         !grhunt::IsLocalRun(commandLine);
+  return grhunt::IsFossilRun(commandLine) && !grhunt::IsLocalRun(commandLine);
 }
 
 // Whether the drop file hands the caller over on standard input/output (DOOR32.SYS from a BBS

@@ -14,14 +14,25 @@ namespace grhunt {
 
 // A run without a line, as the sysop starts one: LOCAL as a word of its own on the DOS-style
 // command line, in any case. Inside a path (a door under /usr/local) it is part of the path.
-inline bool IsLocalRun(std::string_view commandLine) {
+// Whether the command line holds word (upper case) as a word of its own, in any case: inside a
+// path the same letters are part of the path (/usr/local, /bbs/fdoors).
+inline bool HasWord(std::string_view commandLine, std::string_view word) {
   std::string line = Upper(commandLine);
-  for (size_t at = line.find("LOCAL"); at != std::string::npos; at = line.find("LOCAL", at + 1)) {
+  for (size_t at = line.find(word); at != std::string::npos; at = line.find(word, at + 1)) {
     bool starts = at == 0 || line[at - 1] == ' ' || line[at - 1] == '\t';
-    size_t end = at + 5;
+    size_t end = at + word.size();
     if (starts && (end == line.size() || line[end] == ' ' || line[end] == '\t')) return true;
   }
   return false;
+}
+
+inline bool IsLocalRun(std::string_view commandLine) {
+  return HasWord(commandLine, "LOCAL");
+}
+
+// "/FD": the BBS relays the caller on standard input/output.
+inline bool IsFossilRun(std::string_view commandLine) {
+  return HasWord(commandLine, "/FD");
 }
 
 // What the door layer keeps between its routines for one run.

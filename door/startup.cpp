@@ -197,7 +197,7 @@ void ReadCommandLineAndConfiguration(Session& s) {
       s.door.IrqNumber = ToNumber16(digits);
     }
   }
-  if (line.find("/FD") != std::string::npos) s.door.FossilMode = true;
+  if (IsFossilRun(line)) s.door.FossilMode = true;
   std::string configPath = line.substr(0, line.find(' '));
 
   if (s.door.LocalRun()) {

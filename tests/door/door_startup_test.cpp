@@ -67,8 +67,9 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLineCase{"DOOR.CFG\tlocal", nullptr, 0, false, true, "DOOR.CFG\tLOCAL"},
         // Inside a word or a path the letters are not the word: a door under /usr/local.
         CommandLineCase{"DOOR.CFG C:\\LOCALBBS", nullptr, 0, false, false, "DOOR.CFG C:\\LOCALBBS"},
-        CommandLineCase{"DOOR.CFG /usr/local/x", nullptr, 0, false, false,
-                        "DOOR.CFG /USR/LOCAL/X"}));
+        CommandLineCase{"DOOR.CFG /usr/local/x", nullptr, 0, false, false, "DOOR.CFG /USR/LOCAL/X"},
+        CommandLineCase{"DOOR.CFG /bbs/fdoors/x", nullptr, 0, false, false,
+                        "DOOR.CFG /BBS/FDOORS/X"}));
 
 TEST_F(StartupTest, LocalModeValues) {
   p.clock.SetWall({1995, 3, 7, 9, 5, 0, 0});
