@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <string>
 
 #include "door/serial/lines.h"
 #include "session/errors.h"
@@ -39,7 +41,7 @@ void BufferedLine::PortOpen(int16_t, int16_t& irqOrResult, const LineSettings& s
   if (useFossil) {
     irqOrResult = open_ ? kFossilSignature : 0;
   } else if (!open_) {
-    throw RunTimeError{error::kDeviceUnavailable, 0};
+    throw RunTimeError{error::kDeviceUnavailable, 0, notAttached_};
   }
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/platform.h"
 
@@ -36,8 +37,13 @@ class BufferedLine : public CallerLine {
   bool IsOpen() const { return open_; }
 
  protected:
-  // Takes the line for the door; false when it cannot be used.
+  // Takes the line for the door; false when it cannot be used, after NotAttached said why.
   virtual bool Attach(const LineSettings& settings) = 0;
+  // Why the line cannot be used ("what: why"), for the error log; false, for Attach to return.
+  bool NotAttached(std::string why) {
+    notAttached_ = std::move(why);
+    return false;
+  }
   // Gives back what Attach changed.
   virtual void Detach() = 0;
   virtual ssize_t ReadSome(char* buf, size_t size);
@@ -73,6 +79,7 @@ class BufferedLine : public CallerLine {
   std::string in_;
   size_t inPos_ = 0;
   std::string out_;
+  std::string notAttached_;
 };
 
 }  // namespace grhunt::serial

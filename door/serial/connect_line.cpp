@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+#include <string>
 
 #include "door/serial/buffered_line.h"
 #include "door/serial/lines.h"
@@ -32,39 +34,59 @@ bool SplitHostPort(const std::string& text, std::string& host, std::string& port
 }
 
 // Waits for a non-blocking connect to finish; false when it failed or took too long.
-bool Connected(int fd, int64_t deadlineMs) {
+bool Connected(int fd, int64_t deadlineMs, std::string& why) {
   for (;;) {
     int64_t left = deadlineMs - MonotonicMs();
-    if (left <= 0) return false;
+    if (left <= 0) {
+      why = "no answer in time";
+      return false;
+    }
     pollfd p{fd, POLLOUT, 0};
     int r = poll(&p, 1, static_cast<int>(left));
     if (r < 0 && errno == EINTR) {
-      if (HangupReceived()) return false;
+      if (HangupReceived()) {
+        why = "the door was hung up while it connected";
+        return false;
+      }
       continue;
     }
     if (r <= 0) continue;
     int err = 0;
     socklen_t len = sizeof err;
-    return getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) == 0 && err == 0;
+    if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) == 0 && err == 0) return true;
+    why = std::strerror(err ? err : errno);
+    return false;
   }
 }
 
-int Connect(const std::string& hostPort, int timeoutMs) {
+// The connection, or -1 with why set.
+int Connect(const std::string& hostPort, int timeoutMs, std::string& why) {
   std::string host, port;
-  if (!SplitHostPort(hostPort, host, port)) return -1;
+  if (!SplitHostPort(hostPort, host, port)) {
+    why = "not a host:port";
+    return -1;
+  }
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
   hints.ai_flags = AI_NUMERICSERV;
   addrinfo* found = nullptr;
-  if (getaddrinfo(host.c_str(), port.c_str(), &hints, &found) != 0) return -1;
+  if (int r = getaddrinfo(host.c_str(), port.c_str(), &hints, &found); r != 0) {
+    why = gai_strerror(r);
+    return -1;
+  }
   int64_t deadline = MonotonicMs() + timeoutMs;
   int fd = -1;
   for (addrinfo* a = found; a && fd < 0; a = a->ai_next) {
     fd = socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
     if (fd < 0) continue;
-    int r = connect(fd, a->ai_addr, a->ai_addrlen);
-    if (r != 0 && !(errno == EINPROGRESS && Connected(fd, deadline))) {
+    if (connect(fd, a->ai_addr, a->ai_addrlen) == 0) break;
+    bool made = false;
+    if (errno == EINPROGRESS)
+      made = Connected(fd, deadline, why);
+    else
+      why = std::strerror(errno);
+    if (!made) {
       close(fd);
       fd = -1;
     }
@@ -89,8 +111,9 @@ class ConnectLine final : public BufferedLine {
     if (inFd_ >= 0) return true;
     if (tried_) return false;
     tried_ = true;
-    inFd_ = outFd_ = Connect(hostPort_, timeoutMs_);
-    if (inFd_ < 0) return false;
+    std::string why;
+    inFd_ = outFd_ = Connect(hostPort_, timeoutMs_, why);
+    if (inFd_ < 0) return NotAttached(hostPort_ + ": " + why);
     // One key, one packet: the caller is waiting for the answer to each.
     int one = 1;
     setsockopt(inFd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);

@@ -8,6 +8,8 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstring>
+#include <string>
 #include <utility>
 
 #include "door/serial/buffered_line.h"
@@ -89,30 +91,33 @@ class DeviceLine final : public BufferedLine {
  protected:
   bool Attach(const LineSettings& settings) override {
     if (fd_ < 0 && handedFd_ >= 0) {
-      if (!isatty(handedFd_)) return false;
+      if (!isatty(handedFd_))
+        return NotAttached(Named() + ": " +
+                           (fcntl(handedFd_, F_GETFD) < 0 ? "no such descriptor is open"
+                                                          : "not a terminal device"));
       fd_ = handedFd_;
       // Reads and writes must never block the door; the BBS gets its descriptor back as it was.
       handedFlags_ = fcntl(fd_, F_GETFL);
       fcntl(fd_, F_SETFL, handedFlags_ | O_NONBLOCK);
     }
     if (fd_ < 0) {
-      if (path_.empty()) return false;
+      if (path_.empty()) return NotAttached("the caller's line: no device is named");
       fd_ = open(path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-      if (fd_ < 0) return false;
+      if (fd_ < 0) return NotAttached(Named() + ": " + std::strerror(errno));
       if (!isatty(fd_)) {
         close(fd_);
         fd_ = -1;
-        return false;
+        return NotAttached(Named() + ": not a terminal device");
       }
     }
-    if (tcgetattr(fd_, &saved_) != 0) return false;
+    if (tcgetattr(fd_, &saved_) != 0) return NotAttached(Named() + ": " + std::strerror(errno));
     // The BBS's settings are given back without HUPCL: closing the device must never hang up
     // the caller the BBS expects back.
     saved_.c_cflag &= ~HUPCL;
     termios ours = RawSettings(saved_);
     ApplyFraming(ours, settings);
     ApplyHandshake(ours, settings.handshake);
-    if (!SetTty(fd_, ours)) return false;
+    if (!SetTty(fd_, ours)) return NotAttached(Named() + ": " + std::strerror(errno));
     slot_ =
         RememberForExit(fd_, &saved_, &ours, handedFd_ >= 0 ? handedFlags_ : fcntl(fd_, F_GETFL));
     int bits = TIOCM_DTR | TIOCM_RTS;
@@ -149,6 +154,12 @@ class DeviceLine final : public BufferedLine {
   }
 
  private:
+  // The line as the error log names it.
+  std::string Named() const {
+    return handedFd_ >= 0
+               ? "the caller's line (descriptor " + std::to_string(handedFd_) + " from the BBS)"
+               : path_;
+  }
   void ArmModemTimer() {
     if (epoll_ < 0) {
       timer_ = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);

@@ -6,6 +6,10 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+#include <string>
+
 #include "door/serial/buffered_line.h"
 #include "door/serial/lines.h"
 #include "door/serial/tty_settings.h"
@@ -40,7 +44,9 @@ class StdioLine final : public BufferedLine {
     if (taken_[0].fd >= 0) return true;
     int inFlags = fcntl(inFd_, F_GETFL);
     int outFlags = fcntl(outFd_, F_GETFL);
-    if (inFlags < 0 || outFlags < 0) return false;
+    if (inFlags < 0 || outFlags < 0)
+      return NotAttached(std::string("the caller's line (standard ") +
+                         (inFlags < 0 ? "input" : "output") + "): " + std::strerror(errno));
     taken_[0] = Take(inFd_, inFlags, true);
     taken_[1] = Take(outFd_, outFlags, inFd_ != outFd_ && !SameTty(inFd_, outFd_));
     // Reads and writes must never block the door: a blocked write would outlast the stall limit.

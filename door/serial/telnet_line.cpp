@@ -4,6 +4,7 @@
 #include <cstddef>  // libtelnet.h uses size_t without including it
 #include <libtelnet.h>
 // clang-format on
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
@@ -12,6 +13,7 @@
 #include <cerrno>
 #include <charconv>
 #include <climits>
+#include <string>
 
 #include "door/serial/buffered_line.h"
 #include "door/serial/lines.h"
@@ -60,7 +62,14 @@ class TelnetLine final : public BufferedLine {
  protected:
   bool Attach(const LineSettings&) override {
     // Checked when the line is first taken; an idle reset keeps the connection it has.
-    if (!telnet_ || (!negotiated_ && !ConnectedStream(inFd_))) return false;
+    if (!telnet_) return NotAttached("the caller's line: the telnet layer could not be made");
+    if (!negotiated_ && inFd_ < 0)
+      return NotAttached("the caller's line: no descriptor is named (--port=socket:N)");
+    if (!negotiated_ && !ConnectedStream(inFd_))
+      return NotAttached("the caller's line (descriptor " + std::to_string(inFd_) +
+                         " from the BBS): " +
+                         (fcntl(inFd_, F_GETFD) < 0 ? "no such descriptor is open"
+                                                    : "not a connected stream socket"));
     // One key, one packet: the caller is waiting for the answer to each.
     int one = 1;
     setsockopt(inFd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);

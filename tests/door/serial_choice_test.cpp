@@ -154,24 +154,40 @@ TEST(CallerLineTest, UnusableLineIsReportedNotTakenForACaller) {
   int pipeFds[2];
   ASSERT_EQ(pipe(pipeFds), 0);
   FullListener full;
+  const std::string pipeLine =
+      "the caller's line (descriptor " + std::to_string(pipeFds[0]) + " from the BBS): ";
+  const std::string closed = ClosedPort();
+  // The log names the line and why it cannot be used.
   struct Case {
     const char* name;
     std::function<std::unique_ptr<CallerLine>()> make;
+    std::string why;  // how the failure's detail begins
   };
   const Case cases[] = {
-      {"missing device", [] { return serial::MakeDeviceLine("/dev/grhunt-no-such-tty"); }},
-      {"device that is no terminal", [] { return serial::MakeDeviceLine("/dev/null"); }},
-      {"malformed socket option", [] { return serial::MakeSocketLine(-1); }},
-      {"descriptor that is no socket", [&] { return serial::MakeSocketLine(pipeFds[0]); }},
-      {"closed standard input", [] { return serial::MakeStdioLine({.in = 1000, .out = 1001}); }},
+      {"missing device", [] { return serial::MakeDeviceLine("/dev/grhunt-no-such-tty"); },
+       "/dev/grhunt-no-such-tty: No such file or directory"},
+      {"device that is no terminal", [] { return serial::MakeDeviceLine("/dev/null"); },
+       "/dev/null: not a terminal device"},
+      {"malformed socket option", [] { return serial::MakeSocketLine(-1); },
+       "the caller's line: no descriptor is named (--port=socket:N)"},
+      {"descriptor that is no socket", [&] { return serial::MakeSocketLine(pipeFds[0]); },
+       pipeLine + "not a connected stream socket"},
+      {"closed standard input", [] { return serial::MakeStdioLine({.in = 1000, .out = 1001}); },
+       "the caller's line (standard input): Bad file descriptor"},
       {"handed descriptor that is no terminal",
-       [&] { return serial::MakeDeviceLineOnFd(pipeFds[0]); }},
-      {"handed descriptor that is not open", [] { return serial::MakeDeviceLineOnFd(1000); }},
-      {"no handed descriptor", [] { return serial::MakeDeviceLineOnFd(-1); }},
-      {"connection refused", [&] { return serial::MakeConnectLine(ClosedPort()); }},
-      {"connection timed out", [&] { return serial::MakeConnectLine(full.Address(), 300); }},
-      {"no port to connect to", [] { return serial::MakeConnectLine("127.0.0.1"); }},
-      {"host that is not there", [] { return serial::MakeConnectLine("no-such-host.invalid:23"); }},
+       [&] { return serial::MakeDeviceLineOnFd(pipeFds[0]); }, pipeLine + "not a terminal device"},
+      {"handed descriptor that is not open", [] { return serial::MakeDeviceLineOnFd(1000); },
+       "the caller's line (descriptor 1000 from the BBS): no such descriptor is open"},
+      {"no handed descriptor", [] { return serial::MakeDeviceLineOnFd(-1); },
+       "the caller's line: no device is named"},
+      {"connection refused", [&] { return serial::MakeConnectLine(closed); },
+       closed + ": Connection refused"},
+      {"connection timed out", [&] { return serial::MakeConnectLine(full.Address(), 300); },
+       full.Address() + ": no answer in time"},
+      {"no port to connect to", [] { return serial::MakeConnectLine("127.0.0.1"); },
+       "127.0.0.1: not a host:port"},
+      {"host that is not there", [] { return serial::MakeConnectLine("no-such-host.invalid:23"); },
+       "no-such-host.invalid:23: "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -189,6 +205,7 @@ TEST(CallerLineTest, UnusableLineIsReportedNotTakenForACaller) {
       ADD_FAILURE() << "open did not fail";
     } catch (const RunTimeError& e) {
       EXPECT_EQ(e.code, 68);
+      EXPECT_EQ(e.detail.substr(0, c.why.size()), c.why) << e.detail;
     }
   }
   close(pipeFds[0]);
