@@ -32,16 +32,17 @@ void ClearScreen(Session& s, const int16_t& back) {
 
 void NewLines(OutputContext& s, int16_t count) {
   if (count < 1) return;
-  int callerEnds = 0;
+  // Past row 23 the text scrolls, on the local window and on the caller's screen alike.
+  int moves = 0, scrolls = 0;
   for (int16_t i = 0; i < count; ++i) {
-    ++callerEnds;
     if (++s.CursorRow > 23) {
-      // The caller's screen has no status rows: one more line keeps its text above them.
       s.CursorRow = 23;
-      ++callerEnds;
+      ++scrolls;
+    } else {
+      ++moves;
     }
   }
-  s.out.LineEnds(count, callerEnds);
+  s.out.LineEnds(count, moves, scrolls);
   s.CursorCol = 1;
 }
 

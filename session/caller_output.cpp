@@ -148,7 +148,7 @@ struct CallerOutput::Encoder {
   void Text(int row, int col, const std::vector<Piece>& coloured, std::string_view plain,
             bool bell);
   void Clear(Pen pen);
-  void LineEnds(int local, int caller);
+  void LineEnds(int local, int moves, int scrolls);
   void EraseToEol(int row, int col, Pen pen);
   void EraseBack();
   void Picture(std::string_view bytes);
@@ -287,12 +287,24 @@ void CallerOutput::Encoder::Clear(Pen pen) {
   }
 }
 
-void CallerOutput::Encoder::LineEnds(int local, int caller) {
+void CallerOutput::Encoder::LineEnds(int local, int moves, int scrolls) {
   if (caller_.LocalDisplay)
     for (int i = 0; i < local; ++i) console_.Write("\r\n");
-  if (caller_.LocalMode || caller < 1) return;
+  if (caller_.LocalMode || moves + scrolls < 1) return;
   std::string out;
-  for (int i = 0; i < caller; ++i) out += "\r\n";
+  for (int i = 0; i < moves; ++i) out += "\r\n";
+  if (scrolls > 0 && caller_.AnsiEnabled) {
+    // A line end from row 23 would only reach row 24 or 25 of a 25-row screen, and the next
+    // text, placed on row 23 again, would land on the line before it. From the bottom row each
+    // line end scrolls, wherever the cursor was. The colours are named first: a VT-style
+    // terminal fills the new rows with its own after a reset, an ANSI-BBS one with grey on black.
+    if (caller_.ColorEnabled) out += Recolour(-1, model_.Attr());
+    out += "\x1b[25;1H";
+    for (int i = 0; i < scrolls; ++i) out += "\r\n";
+  } else {
+    // A plain terminal scrolls by itself: two line ends a line, to stay clear of the bottom.
+    for (int i = 0; i < 2 * scrolls; ++i) out += "\r\n";
+  }
   ToCaller(out);
 }
 
@@ -615,8 +627,8 @@ void CallerOutput::Text(int row, int col, const std::vector<Piece>& coloured,
 void CallerOutput::Clear(Pen pen) {
   encoder_->Clear(pen);
 }
-void CallerOutput::LineEnds(int local, int caller) {
-  encoder_->LineEnds(local, caller);
+void CallerOutput::LineEnds(int local, int moves, int scrolls) {
+  encoder_->LineEnds(local, moves, scrolls);
 }
 void CallerOutput::EraseToEol(int row, int col, Pen pen) {
   encoder_->EraseToEol(row, col, pen);

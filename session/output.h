@@ -63,8 +63,9 @@ class CallerOutput {
             bool bell);
   // The whole screen in pen's background, cursor home.
   void Clear(Pen pen);
-  // Line ends: local ones on the local console, caller ones to the caller.
-  void LineEnds(int local, int caller);
+  // Line ends: local ones on the local console; for the caller, moves line ends that stay on
+  // the shared rows, then scrolls more that scroll his text up as the local window scrolls.
+  void LineEnds(int local, int moves, int scrolls = 0);
   // From (row, col) to the end of the line in pen's background.
   void EraseToEol(int row, int col, Pen pen);
   // Backspace, blank, backspace: the caller's last echoed character.

@@ -58,15 +58,45 @@ TEST_F(DisplayTest, NewLinesKeepTheCallerAboveTheStatusRows) {
   EXPECT_EQ(s.output.CursorCol, 7);
   EXPECT_EQ(Sent(), "");
 
+  // One line end stays on the shared rows; the two past row 23 scroll from the bottom row.
   s.output.CursorRow = 22;
   NewLines(s, 3);
   EXPECT_EQ(s.output.CursorRow, 23);
   EXPECT_EQ(s.output.CursorCol, 1);
-  EXPECT_EQ(Sent(), "\r\n\r\n\r\n\r\n\r\n");
+  EXPECT_EQ(Sent(), "\r\n\x1b[0;37;40m\x1b[25;1H\r\n\r\n");
+
+  s.caller.AnsiEnabled = false;  // a plain terminal scrolls by itself
+  NewLines(s, 1);
+  EXPECT_EQ(Sent(), "\r\n\r\n");
 
   s.caller.LocalMode = true;
   NewLines(s, 2);
   EXPECT_EQ(Sent(), "");
+}
+
+// A chat that runs past row 23: every line stays on the caller's screen, in order, above the
+// rows the local screen keeps for its status, on either kind of terminal.
+TEST_F(DisplayTest, LinesPastRow23ScrollTheCallersScreenAsTheLocalOne) {
+  for (Dialect dialect : {Dialect::AnsiBbs, Dialect::Vt}) {
+    SCOPED_TRACE(dialect == Dialect::Vt ? "VT-style" : "ANSI-BBS");
+    fake::CallerTerminal caller(fake::CallerTerminal::Kind::Cp437, dialect);
+    ClearScreen(s);
+    for (int i = 0; i < 30; ++i) {
+      // Every third line longer, so that a line written over another would leave its tail.
+      Display(s, "line " + std::to_string(i) + (i % 3 == 0 ? " and a longer tail" : ""),
+              {.fore = 7});
+      NewLines(s, 1);
+    }
+    caller.Receive(Sent());
+    // Lines 0 to 7 scrolled away; row 23 waits for the next one.
+    EXPECT_EQ(caller.Row(23), std::string(80, ' '));
+    for (int row = 1; row <= 22; ++row) {
+      const int i = row + 7;
+      std::string line = "line " + std::to_string(i) + (i % 3 == 0 ? " and a longer tail" : "");
+      EXPECT_EQ(caller.Row(row).substr(0, line.size() + 1), line + " ") << "row " << row;
+      EXPECT_EQ(Cells(row, 1, static_cast<int>(line.size())), line) << "local row " << row;
+    }
+  }
 }
 
 TEST_F(DisplayTest, ClrEolOutsideTheSharedRowsDoesNothing) {
