@@ -42,7 +42,7 @@ void NewLines(OutputContext& s, int16_t count) {
       ++moves;
     }
   }
-  s.out.LineEnds(count, moves, scrolls);
+  s.out.LineEnds(count, {.moves = moves, .scrolls = scrolls});
   s.CursorCol = 1;
 }
 

@@ -148,7 +148,7 @@ struct CallerOutput::Encoder {
   void Text(int row, int col, const std::vector<Piece>& coloured, std::string_view plain,
             bool bell);
   void Clear(Pen pen);
-  void LineEnds(int local, int moves, int scrolls);
+  void LineEnds(int local, CallerEnds caller);
   void EraseToEol(int row, int col, Pen pen);
   void EraseBack();
   void Picture(std::string_view bytes);
@@ -287,7 +287,8 @@ void CallerOutput::Encoder::Clear(Pen pen) {
   }
 }
 
-void CallerOutput::Encoder::LineEnds(int local, int moves, int scrolls) {
+void CallerOutput::Encoder::LineEnds(int local, CallerEnds caller) {
+  const auto [moves, scrolls] = caller;
   if (caller_.LocalDisplay)
     for (int i = 0; i < local; ++i) console_.Write("\r\n");
   if (caller_.LocalMode || moves + scrolls < 1) return;
@@ -627,8 +628,8 @@ void CallerOutput::Text(int row, int col, const std::vector<Piece>& coloured,
 void CallerOutput::Clear(Pen pen) {
   encoder_->Clear(pen);
 }
-void CallerOutput::LineEnds(int local, int moves, int scrolls) {
-  encoder_->LineEnds(local, moves, scrolls);
+void CallerOutput::LineEnds(int local, CallerEnds caller) {
+  encoder_->LineEnds(local, caller);
 }
 void CallerOutput::EraseToEol(int row, int col, Pen pen) {
   encoder_->EraseToEol(row, col, pen);

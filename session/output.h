@@ -63,9 +63,12 @@ class CallerOutput {
             bool bell);
   // The whole screen in pen's background, cursor home.
   void Clear(Pen pen);
-  // Line ends: local ones on the local console; for the caller, moves line ends that stay on
-  // the shared rows, then scrolls more that scroll his text up as the local window scrolls.
-  void LineEnds(int local, int moves, int scrolls = 0);
+  // Line ends: local ones on the local console; for the caller, those that stay on the shared
+  // rows, then those that scroll his text up as the local window scrolls.
+  struct CallerEnds {
+    int moves = 0, scrolls = 0;
+  };
+  void LineEnds(int local, CallerEnds caller);
   // From (row, col) to the end of the line in pen's background.
   void EraseToEol(int row, int col, Pen pen);
   // Backspace, blank, backspace: the caller's last echoed character.

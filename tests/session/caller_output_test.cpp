@@ -190,7 +190,7 @@ TEST(LeanStream, ExactStretchesStartFromTheExactStreamsCursorAndColour) {
         [](Session& s) {
           s.output.out.Clear(Pen{'0', '7', '4'});
           s.output.out.Text(24, 1, {Piece{Piece::Kind::Text, {}, "bottom"}}, "bottom", false);
-          s.output.out.LineEnds(0, 3);
+          s.output.out.LineEnds(0, {.moves = 3});
           s.output.out.EraseBack();
         }}},
       {"a clear after a lean stretch",
