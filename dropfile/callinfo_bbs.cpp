@@ -68,7 +68,7 @@ void ReadCallinfoBbs(const DropFileContext& s) {
   c.Downloads = ToNumber32(line(26));
   if (Upper(line(28)) == "LOCAL") c.ConnectSpeed = "LOCAL";
   c.ComPortName = line(29);
-  PortItem(s, 29, loc::kCallInfoRead);
+  PortItem(s, c.DropFilePath, 29, loc::kCallInfoRead);
   c.BirthDate = line(30);
 
   c.NodeNumber = 1;

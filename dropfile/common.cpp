@@ -152,11 +152,12 @@ void WriteTextDropFile(const DropFileContext& s, const std::vector<std::string>&
     throw FileError(resolved, errno, FileStep::Write, location);
 }
 
-void PortItem(const DropFileContext& s, size_t lineNumber, int32_t location) {
+void PortItem(const DropFileContext& s, const std::string& path, size_t lineNumber,
+              int32_t location) {
   CallerRecord& c = s.caller;
   const std::string& text = c.ComPortName;
   if (text.size() < 3)
-    FailOn(Resolved(s, c.DropFilePath), error::kIllegalFunctionCall, location,
+    FailOn(Resolved(s, path), error::kIllegalFunctionCall, location,
            "line " + std::to_string(lineNumber) +
                ", the caller's port, is too short to name one (COM1: for port 1, COM0: for a "
                "local call)");

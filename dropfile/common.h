@@ -78,9 +78,11 @@ std::vector<std::string> ReadTextDropFile(const DropFileContext& s, const std::s
 void WriteTextDropFile(const DropFileContext& s, const std::vector<std::string>& lines,
                        int32_t location);
 
-// Port item, line lineNumber of the drop file: ComPort from the text after its first three
-// characters; outside 1 to 15 the call is local.
-void PortItem(const DropFileContext& s, size_t lineNumber, int32_t location);
+// Port item, line lineNumber of the file at path (the drop file, or the DOOR.SYS read beside
+// it): ComPort from the text after its first three characters; outside 1 to 15 the call is
+// local.
+void PortItem(const DropFileContext& s, const std::string& path, size_t lineNumber,
+              int32_t location);
 
 // ---- The formats
 void ReadPcboardSys(const DropFileContext& s);  // kind 1

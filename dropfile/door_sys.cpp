@@ -30,7 +30,7 @@ void ReadDoorSys(const DropFileContext& s, const std::string& path) {
   c.ComPortName = line(1);
   c.ConnectSpeed = line(2);
   if (Upper(c.ComPortName) == "LOCAL") c.ComPortName = "COM0:";
-  PortItem(s, 1, loc::kDoorSysRead);
+  PortItem(s, path, 1, loc::kDoorSysRead);
   c.NodeNumber = ToNumber16(line(4));
   c.PortSpeed = line(5);
   c.LocalDisplay = line(6) == "Y";

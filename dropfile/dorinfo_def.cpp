@@ -17,7 +17,7 @@ void ReadDorinfoDef(const DropFileContext& s) {
   if (size_t blank = line(5).find(' '); blank != std::string::npos)
     c.ConnectSpeed = line(5).substr(0, blank);
   c.ComPortName = line(4);
-  PortItem(s, 4, loc::kDorinfoRead);
+  PortItem(s, c.DropFilePath, 4, loc::kDorinfoRead);
   c.FirstName = line(7);
   c.LastName = line(8);
   c.UserName = c.FirstName + " " + c.LastName;

@@ -187,6 +187,39 @@ TEST_F(DropFileTest, UnreadableFileIsNamedWithItsReason) {
   }
 }
 
+// A port line too short to name a port is blamed on the file that holds it, with its line: for
+// USERINFO.DAT that is the DOOR.SYS read beside it.
+TEST_F(DropFileTest, APortLineTooShortNamesItsFileAndLine) {
+  auto lines = [](size_t count, size_t port) {
+    std::vector<std::string> l(count, "1");
+    l[port - 1] = "CO";
+    return Crlf(l);
+  };
+  struct {
+    const char* drop;
+    const char* portFile;
+    size_t count, port;
+    int32_t location;
+  } cases[] = {
+      {"DOOR.SYS", "DOOR.SYS", 52, 1, 30},
+      {"USERINFO.DAT", "DOOR.SYS", 52, 1, 30},
+      {"DORINFO1.DEF", "DORINFO1.DEF", 13, 4, 40},
+      {"CALLINFO.BBS", "CALLINFO.BBS", 31, 29, 20},
+  };
+  for (auto c : cases) {
+    SCOPED_TRACE(c.drop);
+    Put(c.portFile, lines(c.count, c.port));
+    if (std::string(c.drop) != c.portFile) Put(c.drop, Crlf({"Jane Doe", "2400"}));
+    Use(c.drop);
+    RunTimeError e = ErrorOf([&] { ReadDropFile(s); });
+    EXPECT_EQ(e.code, 5);
+    EXPECT_EQ(e.location, c.location);
+    EXPECT_EQ(e.detail, PathOf(c.portFile) + ": line " + std::to_string(c.port) +
+                            ", the caller's port, is too short to name one (COM1: for port 1, "
+                            "COM0: for a local call)");
+  }
+}
+
 // The readers only report what went wrong; showing it is the door's part.
 TEST_F(DropFileTest, ReadersReportFailuresWithoutShowingThem) {
   struct {
