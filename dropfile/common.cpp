@@ -74,6 +74,16 @@ std::string YesNo(bool yes) {
 
 // ---- Clock
 
+bool IsDate(std::string_view text) {
+  if (text.size() != 8 && text.size() != 10) return false;
+  auto digit = [&](size_t i) { return text[i] >= '0' && text[i] <= '9'; };
+  for (size_t i = 0; i < text.size(); ++i) {
+    bool separator = i == 2 || i == 5;
+    if (separator ? digit(i) : !digit(i)) return false;
+  }
+  return text[2] == text[5];
+}
+
 std::string TodayMMDDYY(const DropFileContext& s) {
   LocalTime t = s.clock.Local();
   return TwoDigits(t.month) + "-" + TwoDigits(t.day) + "-" + TwoDigits(t.year);

@@ -49,6 +49,10 @@ std::string NumberWithBlank(int32_t n);  // " 12" for a number that is not negat
 std::string YesNo(bool yes);             // "Y" / "N"
 
 // ---- Clock
+// MM/DD/YY (or a four-digit year, any one separator): the only text a date rule may cut. A
+// BBS's own word there (WWIV's first call reads "Never.", a PCBoard record blanks) goes back as
+// it came.
+bool IsDate(std::string_view text);
 std::string TodayMMDDYY(const DropFileContext& s);  // with "-" between
 // HH:MM to a minute of day.
 int16_t TimeItemMinute(std::string_view hhmm);

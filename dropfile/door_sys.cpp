@@ -5,22 +5,6 @@
 
 namespace grhunt::dropfile {
 
-namespace {
-
-// MM/DD/YY (or a four-digit year, any one separator): the only text the date rule may cut. A
-// BBS's own word there (WWIV's first call reads "Never.") goes back as it came.
-bool IsDate(std::string_view text) {
-  if (text.size() != 8 && text.size() != 10) return false;
-  auto digit = [&](size_t i) { return text[i] >= '0' && text[i] <= '9'; };
-  for (size_t i = 0; i < text.size(); ++i) {
-    bool separator = i == 2 || i == 5;
-    if (separator ? digit(i) : !digit(i)) return false;
-  }
-  return text[2] == text[5];
-}
-
-}  // namespace
-
 void ReadDoorSys(const DropFileContext& s, const std::string& path) {
   CallerRecord& c = s.caller;
   DropFileItems& p = s.items;

@@ -283,9 +283,11 @@ void FromUsersSys(const DropFileContext& s) {
 }
 
 int16_t ExpirationDayNumber(const std::string& yymmdd) {
-  return DayNumber({.year = 1900 + ToNumber16(Mid(yymmdd, 1, 2)),
-                    .month = ToNumber16(Mid(yymmdd, 3, 2)),
-                    .day = ToNumber16(Mid(yymmdd, 5, 2))});
+  const int16_t yy = ToNumber16(Mid(yymmdd, 1, 2)), mm = ToNumber16(Mid(yymmdd, 3, 2)),
+                dd = ToNumber16(Mid(yymmdd, 5, 2));
+  // Two-digit years from 80 are 19xx, the others 20xx; no date at all (000000) stays day 0.
+  const bool noDate = yy == 0 && mm == 0 && dd == 0;
+  return DayNumber({.year = (yy >= 80 || noDate ? 1900 : 2000) + yy, .month = mm, .day = dd});
 }
 
 }  // namespace
@@ -353,8 +355,9 @@ void WritePcboard(const DropFileContext& s) {
   PutText(users, 25, 24, c.City);
   PutText(users, 61, 13, c.DataPhone);
   PutText(users, 74, 13, c.HomePhone);
-  PutText(users, 87, 6,
-          Mid(c.LastCallDate, 7, 2) + Mid(c.LastCallDate, 1, 2) + Mid(c.LastCallDate, 4, 2));
+  if (IsDate(c.LastCallDate))
+    PutText(users, 87, 6,
+            Mid(c.LastCallDate, 7, 2) + Mid(c.LastCallDate, 1, 2) + Mid(c.LastCallDate, 4, 2));
   PutText(users, 98, 1, c.ExpertMode);
   PutText(users, 99, 1, c.Protocol);
   PutText(users, 101, 6, c.LastFileScanDate);

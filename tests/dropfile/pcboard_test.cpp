@@ -193,6 +193,15 @@ TEST_F(PcboardTest, Kind1WriteBackChangesOnlyTheDoorsBytes) {
   EXPECT_EQ(usersBack[kRecord3 + 107], 31);
 }
 
+// A last-call date that is no date (a record's blanks) goes back as it was, not as "--".
+TEST_F(PcboardTest, ALastCallDateThatIsNoDateGoesBackAsItWas) {
+  SetText(users, kRecord3 + 87, "      ");
+  ReadKind1();
+  Leave(40, 10);
+  ASSERT_TRUE(WriteDropFile(s));
+  EXPECT_EQ(Get("PCB/MAIN/USERS").substr(kRecord3 + 87, 6), "      ");
+}
+
 TEST_F(PcboardTest, SysopNextFromPcboardDat) {
   SetDatLine(78, "-1");
   ReadKind1();
@@ -389,7 +398,8 @@ TEST_F(PcboardTest, Kind2ExpirationDayNumber) {
   struct {
     const char* date;
     int dayNumber;
-  } cases[] = {{"000000", 0}, {"940315", 34407}, {"991231", 36524}};
+  } cases[] = {
+      {"000000", 0}, {"940315", 34407}, {"991231", 36524}, {"000101", 36526}, {"250315", 45730}};
   for (auto c : cases) {
     users = SampleFile("pcboard/USERS");
     SetText(users, kRecord3 + 185, c.date);
