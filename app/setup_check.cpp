@@ -93,6 +93,9 @@ std::vector<SetupProblem> SetupProblems(const Session& s) {
   game.DoorShortName = kDoorShortName;
   const std::vector<std::string> scores = ScoreFilesWritten({s.paths, game, s.clock});
   if (FileExists(scores.front())) TryRead(out, scores.front(), "check the path");
+  if (std::optional<std::string> fault = ScoreFileFault({s.paths, game, s.clock}))
+    out.push_back({ShownPath(scores.front()), *fault,
+                   "put the bulletin's file name there (GRHUNT.BLT, say)"});
   for (const std::string& f : scores) TryWrite(out, f);
   TryWrite(out, s.paths.Resolve("GTPOST.ERR"));
   for (const std::string& f : DropFilesWritten(s)) TryWrite(out, f);

@@ -110,7 +110,9 @@ void WriteTopTenFiles(const ScoreFiles& files, const TopTen& list) {
   // goes first: a bulletin that cannot be written must not cost the caller his place.
   const std::string scorePath = files.paths.Resolve(list.fileName);
   WriteWholeFile(scorePath, scoreFile, kLocScoreFile);
-  if (list.bulletinName.empty()) throw RunTimeError{error::kBadFileName, kLocPlainBulletin};
+  if (list.bulletinName.empty())
+    throw RunTimeError{error::kBadFileName, kLocPlainBulletin,
+                       ShownPath(scorePath) + ": " + std::string(kEmptyBulletinName)};
   // A bulletin named as the score file itself would replace the list it was made from: the
   // score file is kept and that bulletin is not written.
   const std::string plainPath = files.paths.Resolve(list.bulletinName);

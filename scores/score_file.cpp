@@ -114,19 +114,33 @@ void LoadTopTen(const ScoreFiles& files, TopTen& list) {
   LoadTopTenLocked(files, list);
 }
 
+namespace {
+
+// Line 1 of a score file a run keeps (one long enough to hold a list), or nothing: a file too
+// short is replaced by a new one, which names its own bulletin.
+std::optional<std::string> KeptBulletinName(const std::string& scorePath) {
+  if (!CanRead(scorePath)) return std::nullopt;
+  std::optional<std::string> text = ReadWholeFile(scorePath, kMaxReadFileBytes);
+  if (!text || text->size() < 10) return std::nullopt;
+  std::vector<std::string> lines = SplitLines(*text);
+  return lines.empty() ? std::string() : lines[0];
+}
+
+}  // namespace
+
 std::vector<std::string> ScoreFilesWritten(const ScoreFiles& files) {
   const std::string scorePath = files.paths.Resolve(ShortNameFile(files, ".BUL"));
-  // A file too short to hold a list is replaced by a new one, which names its own bulletin.
-  std::string bulletin = NewBulletinName(files);
-  if (CanRead(scorePath)) {
-    std::optional<std::string> text = ReadWholeFile(scorePath, kMaxReadFileBytes);
-    if (text && text->size() >= 10) {
-      std::vector<std::string> lines = SplitLines(*text);
-      if (!lines.empty() && !lines[0].empty()) bulletin = lines[0];
-    }
-  }
+  std::string bulletin = KeptBulletinName(scorePath).value_or("");
+  if (bulletin.empty()) bulletin = NewBulletinName(files);
   return {scorePath, files.paths.Resolve(ShortNameFile(files, ".LCK")),
           files.paths.Resolve(bulletin), files.paths.Resolve(AnsiBulletinName(bulletin))};
+}
+
+std::optional<std::string> ScoreFileFault(const ScoreFiles& files) {
+  std::optional<std::string> name =
+      KeptBulletinName(files.paths.Resolve(ShortNameFile(files, ".BUL")));
+  if (name && name->empty()) return std::string(scores::kEmptyBulletinName);
+  return std::nullopt;
 }
 
 void AddTopTenScore(const ScoreFiles& files, std::string_view callerName, int32_t score) {

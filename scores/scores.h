@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,6 +43,8 @@ void WriteTopTenFiles(const ScoreFiles& files, const TopTen& list);
 // The files a score writes, resolved, as a run names them now: the score file, its lock, and
 // the plain and ANSI bulletins line 1 of the score file names (for --check).
 std::vector<std::string> ScoreFilesWritten(const ScoreFiles& files);
+// What in the score file would make every score fail, or nothing (for --check).
+std::optional<std::string> ScoreFileFault(const ScoreFiles& files);
 // AddTopTenScore on a session's parts, for the caller's score (caller.UserName).
 void AddTopTenScore(Session& s, int32_t score);
 // The ANSI bulletin's name for a plain bulletin name: GRHUNT.BLT -> GRHUNTG.BLT.

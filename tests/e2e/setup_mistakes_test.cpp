@@ -90,6 +90,15 @@ const Mistake kMistakes[] = {
      },
      true, "/bbs/GRHUNT.BLT: Permission denied; ", "chown ", "/bbs/GRHUNT.BLT: Permission denied",
      true, 1, true},
+    {"ScoreFileNamesNoBulletin",
+     [](const std::string& d) {
+       std::string scores = "\r\n";
+       for (int i = 0; i < 10; ++i) scores += "0,NO NAME\r\n";
+       e2e::WriteFile(d + "/GRHUNT.BUL", scores);
+     },
+     false, "/GRHUNT.BUL: line 1, the bulletin's name, is empty; ",
+     "put the bulletin's file name there", "/GRHUNT.BUL: line 1, the bulletin's name, is empty",
+     true, 1, true},
     {"ConfigurationWithByteOrderMark",
      [](const std::string& d) {
        e2e::WriteFile(d + "/DOOR.CFG",
