@@ -310,8 +310,7 @@ int main(int argc, char** argv) {
     try {
       if (check) {
         grhunt::ReadCommandLineAndConfiguration(session);
-        if (session.caller.DropFileKind == grhunt::DropFormat::None &&
-            session.caller.DropFilePath.empty()) {
+        if (session.door.LocalRun()) {
           std::fputs("LOCAL: no configuration or drop file is read, nothing is written back.\n",
                      stdout);
         } else {
@@ -331,7 +330,11 @@ int main(int argc, char** argv) {
       }
     } catch (const grhunt::ProgramEnd& end) {
       exitCode = end.exitCode;
-      if (check) PrintLocalScreen(console);
+      if (check) {
+        PrintLocalScreen(console);
+        if (!session.door.EndedBecause.empty())
+          std::fputs(("Problem: " + session.door.EndedBecause + "\n").c_str(), stdout);
+      }
     } catch (const grhunt::RunTimeError& e) {
       // Only --check gets here: a real run turns the error into the error trap.
       PrintLocalScreen(console);

@@ -39,7 +39,11 @@ inline bool IsFossilRun(std::string_view commandLine) {
 struct DoorState {
   std::string CommandLine;  // the DOS-style line, upper-cased, leading blanks removed
   bool LocalRun() const { return IsLocalRun(CommandLine); }
-  bool FossilMode = false;  // "/FD": without --port the caller is on standard input/output
+  bool FossilMode = false;
+  // Why the run ended before the game with no error number ("path: why; fix"), for --check.
+  std::string EndedBecause;
+  std::string ConfigPath;  // the configuration file, resolved  // "/FD": without --port the caller
+                           // is on standard input/output
   int16_t IrqNumber = 0;
   int32_t LastKeyTime = 0;
   std::string InputText;

@@ -91,7 +91,7 @@ void OfferConsoles(Session& s) {
 }
 
 void ReadConfiguration(Session& s, const std::string& configPath) {
-  const std::string resolved = s.paths.Resolve(configPath);
+  const std::string resolved = s.door.ConfigPath = s.paths.Resolve(configPath);
   std::optional<std::string> text = ReadWholeFile(resolved, kMaxReadFileBytes);
   if (!text) throw FileError(resolved, errno, FileStep::Read, 0);
   // An editor's byte-order mark would become part of the drop file's path.
@@ -148,6 +148,21 @@ void ReadDropFileShown(Session& s) {
     ReadDropFile(s);
   } catch (const DropFileError& e) {
     LocalConsole& con = s.console;
+    std::string detail = e.detail;
+    if (e.kind == DropFileError::Kind::UnknownName && s.caller.DropFilePath.empty())
+      detail = ShownPath(s.door.ConfigPath) +
+               ": line 1, the drop file's path, is empty; name the drop file the BBS writes there";
+    if (e.kind != DropFileError::Kind::Unreadable && !detail.empty()) {
+      // No error number for these: the log still says why the run ended (stderr may be the
+      // caller's line).
+      s.door.EndedBecause = detail;
+      std::string why;
+      if (!s.options.check)
+        AppendErrorLog(s.paths,
+                       "Gatepost: the door ended before the game" + LogTime(s.clock.Local()) +
+                           "\r\n  " + detail + "\r\n",
+                       why);
+    }
     switch (e.kind) {
       case DropFileError::Kind::UnknownName:
         con.Bell();

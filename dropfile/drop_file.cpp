@@ -117,10 +117,19 @@ void ReadDropFile(const DropFileContext& s) {
     }
   }
   if (!kind) {
+    const std::string& named = s.caller.DropFilePath;
     throw DropFileError{
         .kind = DropFileError::Kind::UnknownName,
         .text = "\r\nConfiguration error!  You must specify the path to one of the following:\r\n" +
-                NameList(72)};
+                NameList(72),
+        // An empty name is the configuration's fault; the door layer knows that file.
+        .detail = named.empty()
+                      ? std::string()
+                      : ShownPath(Resolved(s, named)) +
+                            ": no drop file this door reads (the name must be one of " +
+                            NameList(1000).substr(0, NameList(1000).size() - 2) +
+                            "); line 1 of the configuration must name the drop file the BBS "
+                            "writes"};
   }
   s.caller.DropFileKind = kind->kind;
   kind->read(s);

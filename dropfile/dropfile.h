@@ -71,6 +71,7 @@ struct DropFileError {
     NoCaller,         // nothing is shown; exit status 1
   } kind = Kind::UnknownName;
   std::string text;
+  // The file, why and (for the three ends with no error number) what to do: "path: why; fix".
   std::string detail;
   int16_t code = 0;
   int32_t location = 0;

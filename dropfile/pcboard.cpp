@@ -142,9 +142,12 @@ std::string Switch(bool on) {
 
 // ---- Reading
 
-[[noreturn]] void ShortPcboardSys() {
+[[noreturn]] void ShortPcboardSys(const std::string& path) {
   throw DropFileError{.kind = DropFileError::Kind::ShortPcboardSys,
-                      .text = "Error reading PCBOARD.SYS"};
+                      .text = "Error reading PCBOARD.SYS",
+                      .detail = ShownPath(path) +
+                                ": missing or shorter than its 128-byte record; PCBoard writes "
+                                "it beside USERS.SYS for each call"};
 }
 
 void FromPcboardSys(const DropFileContext& s, bool kind1) {
@@ -154,7 +157,11 @@ void FromPcboardSys(const DropFileContext& s, bool kind1) {
   c.PortSpeed = Trim(Item(r, 13, 5));
   c.ConnectSpeed = Upper(Trim(Item(r, 18, 5)));
   // No caller on the line: end before anything is shown.
-  if (c.ConnectSpeed.empty()) throw DropFileError{.kind = DropFileError::Kind::NoCaller};
+  if (c.ConnectSpeed.empty())
+    throw DropFileError{.kind = DropFileError::Kind::NoCaller,
+                        .detail = ShownPath(p.PcboardSysPath) +
+                                  ": the connect speed is blank, so no caller is on the line; "
+                                  "run --check while a caller is on"};
   c.LocalDisplay = Item(r, 0, 2) == "-1";
   c.PrinterOn = Item(r, 2, 2) == "-1";
   c.PageBell = Item(r, 4, 2) == "-1";
@@ -318,7 +325,8 @@ void ReadUsersSys(const DropFileContext& s) {
   {
     File f(p.PcboardSysPath, O_RDONLY);
     if (!f.ok() && errno != ENOENT) f.MustBeOpen(loc::kPcboardSysRead2);
-    if (!f.ok() || !f.ReadAt(0, kPcboardSysLength, p.PcboardSysRecord)) ShortPcboardSys();
+    if (!f.ok() || !f.ReadAt(0, kPcboardSysLength, p.PcboardSysRecord))
+      ShortPcboardSys(p.PcboardSysPath);
   }
   FromPcboardSys(s, false);
   ReadPcboardDat(s, false);

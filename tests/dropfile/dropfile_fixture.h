@@ -74,7 +74,8 @@ class DropFileTest : public ::testing::Test {
   explicit DropFileTest(LocalTime start = {1995, 1, 15, 12, 0, 0, 0}) : p(start) {}
 
   void SetUp() override {
-    temp_.emplace("grhunt-dropfile");
+    // Inside it, so that the error log of a run that ends early is written there too.
+    temp_.emplace("grhunt-dropfile", testing::TempDir::Cwd::Enter);
     dir = temp_->Path().string();
     unsetenv("PCBDAT");
   }

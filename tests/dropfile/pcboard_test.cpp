@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 
+#include "door/door_state.h"
 #include "dropfile_fixture.h"
 #include "session/caller_record.h"
 
@@ -281,6 +282,9 @@ TEST_F(PcboardTest, BlankConnectSpeedEndsQuietly) {
   EXPECT_EQ(ExitCodeOf([&] { ReadKind1Shown(); }), 1);
   EXPECT_EQ(p.line.Sent(), "");
   EXPECT_EQ(p.ScreenRow(1), std::string(80, ' '));
+  EXPECT_EQ(s.door.EndedBecause, PathOf("PCB/PCBOARD.SYS") +
+                                     ": the connect speed is blank, so no caller is on the line; "
+                                     "run --check while a caller is on");
 }
 
 TEST_F(PcboardTest, WriteBackCheckedBeforeAnyByteIsWritten) {
@@ -448,6 +452,10 @@ TEST_F(PcboardTest, Kind2MissingOrShortFiles) {
     EXPECT_EQ(p.clock.NowMs() - start, 4000);
     EXPECT_NE(p.ScreenRow(1).find("Error reading PCBOARD.SYS"), std::string::npos);
     EXPECT_EQ(std::filesystem::exists(PathOf("PCB/PCBOARD.SYS")), !missing);
+    // What the log and --check say: which file, and what to do.
+    EXPECT_EQ(s.door.EndedBecause, PathOf("PCB/PCBOARD.SYS") +
+                                       ": missing or shorter than its 128-byte record; PCBoard "
+                                       "writes it beside USERS.SYS for each call");
   }
 }
 

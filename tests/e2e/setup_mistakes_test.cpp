@@ -99,6 +99,19 @@ const Mistake kMistakes[] = {
      false, "/GRHUNT.BUL: line 1, the bulletin's name, is empty; ",
      "put the bulletin's file name there", "/GRHUNT.BUL: line 1, the bulletin's name, is empty",
      true, 1, true},
+    {"DropFileNameUnknown",
+     [](const std::string& d) {
+       e2e::WriteFile(d + "/DOOR.CFG", "DOOR.TXT\r\nTest BBS\r\nSy\r\nOp\r\n");
+     },
+     false, "/DOOR.TXT: no drop file this door reads", "must name the drop file the BBS writes",
+     "/DOOR.TXT: no drop file this door reads", false, 1, false},
+    {"DropFileLineEmpty",
+     [](const std::string& d) {
+       e2e::WriteFile(d + "/DOOR.CFG", "  \r\nTest BBS\r\nSy\r\nOp\r\n");
+     },
+     false, "/DOOR.CFG: line 1, the drop file's path, is empty; ",
+     "name the drop file the BBS writes there", "/DOOR.CFG: line 1, the drop file's path, is empty",
+     false, 1, false},
     {"ConfigurationWithByteOrderMark",
      [](const std::string& d) {
        e2e::WriteFile(d + "/DOOR.CFG",
