@@ -287,7 +287,8 @@ int main(int argc, char** argv) {
   bool wantTerminal = !check && parsed.options.console != "none" &&
                       (parsed.options.console == "tty" || !stdioCaller);
   grhunt::TerminalConsoleParts parts;
-  if (wantTerminal) parts = grhunt::MakeTerminalConsole();
+  // The error log of the door directory: a terminal nobody reads is named there.
+  if (wantTerminal) parts = grhunt::MakeTerminalConsole("GTPOST.ERR");
   grhunt::LocalConsole console(std::move(parts.renderer), std::move(parts.keys));
   if (!check && grhunt::IsLocalRun(parsed.commandLine) && !console.HasTerminal()) {
     // A local game is played on the sysop's terminal; without one it would sit unseen until

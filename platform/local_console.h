@@ -125,12 +125,15 @@ class LocalConsole : public WaitSource {
 
 // The console on the sysop's terminal (ncursesw): renderer and keyboard. Returns null parts when
 // the terminal cannot be used. The terminal is restored when they are destroyed, and on
-// fatal signals.
+// fatal signals. A terminal that takes no output for some seconds is given up for good: the
+// parts then draw nothing and give no keys (the key source's PollFd is -1), error output on
+// the same terminal goes to /dev/null, and a line saying so is appended to stallLog (a file
+// in the current directory, names matched without regard to case; none when empty).
 struct TerminalConsoleParts {
   std::unique_ptr<Renderer> renderer;
   std::unique_ptr<KeySource> keys;
 };
-TerminalConsoleParts MakeTerminalConsole();
+TerminalConsoleParts MakeTerminalConsole(const std::string& stallLog = {});
 
 // CP437 byte to the Unicode character it shows (one table for the renderer and for callers
 // on UTF-8 terminals).

@@ -4,12 +4,17 @@
 // The terminal is given back on every way out: the parts' destructors end curses, std::atexit
 // covers exit() with the parts still alive, and on a fatal signal the door's one set of handlers
 // writes the terminal's saved reset sequences and puts back the saved line settings.
+//
+// A terminal that takes no output (a pty nobody reads, a stalled ssh session) never holds the
+// door: it is given up for the rest of the run, and the door serves its caller without it.
 #include <curses.h>
 #include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <array>
@@ -223,6 +228,7 @@ namespace {
 // What a signal handler needs to give the terminal back; written before it is armed.
 struct SignalRestore {
   int inFd = -1, outFd = -1;
+  int quietFd = -1;  // the same terminal opened anew without blocking, when it could be
   termios saved{};
   bool haveSaved = false;
   char reset[512] = {};
@@ -230,22 +236,130 @@ struct SignalRestore {
 };
 SignalRestore g_restore;
 volatile sig_atomic_t g_armed = 0;
-int g_fatalSignalHandle = -1;  // the restore below, registered while a terminal is open
+volatile sig_atomic_t g_writeReset = 0;  // cleared once the terminal is given up
+int g_fatalSignalHandle = -1;            // the restore below, registered while a terminal is open
+
+constexpr int kSignalWriteMs = 1000;
+constexpr int kLastScreenWriteMs = 2000;
+
+int ElapsedMs(const timespec& since) {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<int>((now.tv_sec - since.tv_sec) * 1000 +
+                          (now.tv_nsec - since.tv_nsec) / 1000000);
+}
+
+// Writes to the terminal without ever waiting more than budgetMs in all; what it has not taken
+// by then is dropped. Async-signal-safe. Without a descriptor of its own the shared one is made
+// non-blocking for this write only: the BBS may share it.
+void WriteWithoutBlocking(const char* p, size_t left, int budgetMs) {
+  int fd = g_restore.quietFd, flags = -1;
+  if (fd < 0) {
+    fd = g_restore.outFd;
+    flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) return;
+  }
+  timespec start{};
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  while (left > 0) {
+    ssize_t n = write(fd, p, left);
+    if (n > 0) {
+      p += n;
+      left -= static_cast<size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno != EINTR && errno != EAGAIN) break;
+    int remaining = budgetMs - ElapsedMs(start);
+    if (remaining <= 0) break;
+    pollfd out{fd, POLLOUT, 0};
+    poll(&out, 1, remaining);
+  }
+  if (flags >= 0) fcntl(fd, F_SETFL, flags);
+}
 
 // Runs inside the fatal-signal handler.
 void RestoreFromSignal() {
   if (!g_armed) return;
   g_armed = 0;
-  const char* p = g_restore.reset;
-  size_t left = g_restore.resetLength;
-  while (left > 0) {
-    ssize_t n = write(g_restore.outFd, p, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    p += n;
-    left -= static_cast<size_t>(n);
-  }
+  if (g_writeReset) WriteWithoutBlocking(g_restore.reset, g_restore.resetLength, kSignalWriteMs);
   if (g_restore.haveSaved) tcsetattr(g_restore.inFd, TCSANOW, &g_restore.saved);
+}
+
+// curses retries a write that fails with EINTR or EAGAIN, so neither a non-blocking terminal
+// nor a bare timer frees a door blocked on a terminal that takes nothing. Each curses call that
+// may write runs under a one-shot timer instead; when it runs out, its handler points the output
+// descriptor at /dev/null, the retried write goes there and returns, and the terminal is given
+// up. Generous: a slow link still takes a whole screen well within it.
+constexpr int kStallSeconds = 8;
+
+struct StallWatch {
+  bool ready = false;
+  timer_t timer{};
+  int nullFd = -1;
+  int outFd = -1;
+  int depth = 0;  // watched calls in progress (they nest)
+  volatile sig_atomic_t watching = 0;
+  volatile sig_atomic_t stalled = 0;  // the output descriptor is /dev/null from now on
+};
+StallWatch g_watch;
+
+int StallSignal() {
+  return SIGRTMIN + 4;  // used for nothing else
+}
+
+void OnStall(int) {
+  if (!g_watch.watching || g_watch.stalled) return;
+  int saved = errno;
+  if (dup2(g_watch.nullFd, g_watch.outFd) >= 0) g_watch.stalled = 1;
+  errno = saved;
+}
+
+// Once per process; the signal goes to this thread, the one that draws. False when the watch
+// cannot be had: the terminal is then used as before, unwatched.
+bool PrepareStallWatch(int outFd) {
+  g_watch.outFd = outFd;
+  if (g_watch.ready) return true;
+  int nullFd = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (nullFd < 0) return false;
+  struct sigaction sa {};
+  sa.sa_handler = OnStall;
+  sa.sa_flags = 0;  // no SA_RESTART: the blocked write must return
+  sigemptyset(&sa.sa_mask);
+  sigevent ev{};
+  ev.sigev_notify = SIGEV_THREAD_ID;
+  ev.sigev_signo = StallSignal();
+  ev._sigev_un._tid = gettid();
+  if (sigaction(StallSignal(), &sa, nullptr) != 0 ||
+      timer_create(CLOCK_MONOTONIC, &ev, &g_watch.timer) != 0) {
+    close(nullFd);
+    return false;
+  }
+  g_watch.nullFd = nullFd;
+  g_watch.ready = true;
+  return true;
+}
+
+void SetStallTimer(int seconds) {
+  itimerspec when{};
+  when.it_value.tv_sec = seconds;
+  timer_settime(g_watch.timer, 0, &when, nullptr);
+}
+
+// Runs call under the watch; true when the terminal stalled in it (or before).
+template <class Call>
+bool Watched(Call call) {
+  bool outermost = g_watch.depth++ == 0 && g_watch.ready && !g_watch.stalled;
+  if (outermost) {
+    g_watch.watching = 1;
+    SetStallTimer(kStallSeconds);
+  }
+  call();
+  --g_watch.depth;
+  if (outermost) {
+    g_watch.watching = 0;
+    SetStallTimer(0);
+  }
+  return g_watch.stalled;
 }
 
 // Terminfo strings may carry padding ("$<5>") meant for tputs; a raw write must drop it.
@@ -294,19 +408,19 @@ constexpr int kDroppedCombination = 5 * 8 + 5;
 
 class Terminal {
  public:
-  static std::shared_ptr<Terminal> Open();
+  static std::shared_ptr<Terminal> Open(const std::string& stallLog);
   ~Terminal() {
     Shutdown();
     if (screen_) delscreen(screen_);
   }
 
-  // Usable for drawing and reading: open, not suspended, not hung up.
+  // Usable for drawing and reading: open, not suspended, not hung up, not given up.
   bool Usable() const { return !shut_ && !suspended_ && !gone_; }
   int InFd() const { return inFd_; }
 
   void Draw(const ScreenModel& model);
   void Bell() {
-    if (Usable()) beep();
+    if (Usable()) Watch([] { beep(); });
   }
   void Suspend();
   void Resume();
@@ -322,10 +436,20 @@ class Terminal {
   void LeaveLastScreen() const;
   void Arm();
   void Disarm() { g_armed = 0; }
+  // Runs a curses call that may write; the terminal is given up when it stalls in it.
+  template <class Call>
+  void Watch(Call call) {
+    if (Watched(call) && !stalled_) GiveUp();
+  }
+  void GiveUp();
 
   SCREEN* screen_ = nullptr;
   int inFd_ = -1, outFd_ = -1;
+  dev_t device_ = 0;
+  std::string deviceName_;
+  std::string stallLog_;  // where giving the terminal up is noted; none when empty
   bool shut_ = false, suspended_ = false, gone_ = false;
+  bool stalled_ = false;  // given up: it took no output
   Palette palette_ = Palette::None;
   std::array<Cell, kScreenRows * kScreenCols> shadow_{};
   bool shadowValid_ = false;
@@ -335,7 +459,7 @@ class Terminal {
   int cursorShown_ = -1;  // -1: not set yet
 };
 
-std::shared_ptr<Terminal> Terminal::Open() {
+std::shared_ptr<Terminal> Terminal::Open(const std::string& stallLog) {
   if (g_open) return nullptr;  // curses drives one terminal per process
   int inFd = fileno(stdin), outFd = fileno(stdout);
   if (!isatty(inFd) || !isatty(outFd)) return nullptr;
@@ -349,54 +473,77 @@ std::shared_ptr<Terminal> Terminal::Open() {
   // they are not safe in a signal handler.
   InstallFatalSignalHandlers();
 
-  SCREEN* screen = newterm(nullptr, stdout, stdin);
+  std::shared_ptr<Terminal> t(new Terminal);
+  t->inFd_ = inFd;
+  t->outFd_ = outFd;
+  t->stallLog_ = stallLog;
+  if (struct stat st{}; fstat(outFd, &st) == 0) t->device_ = st.st_rdev;
+  if (const char* name = ttyname(outFd)) t->deviceName_ = name;
+  PrepareStallWatch(outFd);
+
+  // Setting the line up waits for what is still on its way out, and the keypad mode is
+  // written: a terminal full from the start is given up here.
+  SCREEN* screen = nullptr;
+  bool canPlace = false;
+  Palette palette = Palette::None;
+  bool stalled = Watched([&] {
+    screen = newterm(nullptr, stdout, stdin);
+    if (!screen) return;
+    set_term(screen);
+    const char* cup = tigetstr("cup");
+    canPlace = cup != nullptr && cup != reinterpret_cast<const char*>(-1);
+    if (!canPlace) {
+      endwin();
+      return;
+    }
+    // A lone Esc must not feel slow; Alt keys arrive as ESC and the letter together.
+    set_escdelay(25);
+    raw();  // Ctrl-C is a key here: a stray one must not end the call without its write-back
+    noecho();
+    nonl();
+    intrflush(stdscr, FALSE);
+    keypad(stdscr, TRUE);
+    nodelay(stdscr, TRUE);
+    scrollok(stdscr, FALSE);
+    leaveok(stdscr, FALSE);
+    if (has_colors() && start_color() == OK) {
+      if (COLORS >= 16 && COLOR_PAIRS > 16 * 8) {
+        palette = Palette::Sixteen;
+        for (int back = 0; back < 8; ++back)
+          for (int fore = 0; fore < 16; ++fore)
+            init_pair(static_cast<short>(back * 16 + fore + 1),
+                      static_cast<short>(kPcToCurses[fore & 7] + (fore & 8)), kPcToCurses[back]);
+      } else if (COLOR_PAIRS >= 64) {
+        palette = Palette::Eight;
+        for (int combo = 0; combo < 64; ++combo) {
+          int pair = (combo + 64 - kDroppedCombination) % 64;
+          if (pair == 0) continue;
+          init_pair(static_cast<short>(pair), kPcToCurses[combo % 8], kPcToCurses[combo / 8]);
+        }
+      }
+    }
+  });
+  if (!screen || !canPlace) t->shut_ = true;  // nothing for the destructor to end
   if (!screen) return nullptr;
-  set_term(screen);
-  const char* cup = tigetstr("cup");
-  if (cup == nullptr || cup == reinterpret_cast<const char*>(-1)) {  // cannot place the cursor
-    endwin();
+  if (!canPlace) {  // cannot place the cursor
     delscreen(screen);
     if (haveSaved) tcsetattr(inFd, TCSANOW, &saved);
     return nullptr;
   }
-
-  std::shared_ptr<Terminal> t(new Terminal);
   t->screen_ = screen;
-  t->inFd_ = inFd;
-  t->outFd_ = outFd;
-  // A lone Esc must not feel slow; Alt keys arrive as ESC and the letter together.
-  set_escdelay(25);
-  raw();  // Ctrl-C is a key here: a stray one must not end the call without its write-back
-  noecho();
-  nonl();
-  intrflush(stdscr, FALSE);
-  keypad(stdscr, TRUE);
-  nodelay(stdscr, TRUE);
-  scrollok(stdscr, FALSE);
-  leaveok(stdscr, FALSE);
-  if (has_colors() && start_color() == OK) {
-    if (COLORS >= 16 && COLOR_PAIRS > 16 * 8) {
-      t->palette_ = Palette::Sixteen;
-      for (int back = 0; back < 8; ++back)
-        for (int fore = 0; fore < 16; ++fore)
-          init_pair(static_cast<short>(back * 16 + fore + 1),
-                    static_cast<short>(kPcToCurses[fore & 7] + (fore & 8)), kPcToCurses[back]);
-    } else if (COLOR_PAIRS >= 64) {
-      t->palette_ = Palette::Eight;
-      for (int combo = 0; combo < 64; ++combo) {
-        int pair = (combo + 64 - kDroppedCombination) % 64;
-        if (pair == 0) continue;
-        init_pair(static_cast<short>(pair), kPcToCurses[combo % 8], kPcToCurses[combo / 8]);
-      }
-    }
-  }
+  t->palette_ = palette;
 
   g_restore = SignalRestore{};
   g_restore.inFd = inFd;
   g_restore.outFd = outFd;
   g_restore.saved = saved;
   g_restore.haveSaved = haveSaved;
+  // A descriptor of its own, so that the last writes never wait and leave the shared one as
+  // the BBS set it.
+  std::string self = "/proc/self/fd/" + std::to_string(outFd);
+  g_restore.quietFd = open(self.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   for (const char* cap : {"sgr0", "cnorm", "rmkx", "rmcup"}) AppendCapability(cap);
+  g_writeReset = 1;
 
   if (g_fatalSignalHandle < 0) g_fatalSignalHandle = RememberForFatalSignal(RestoreFromSignal);
   static bool atExitRegistered = false;
@@ -404,6 +551,7 @@ std::shared_ptr<Terminal> Terminal::Open() {
 
   g_open = t.get();
   t->Arm();
+  if (stalled) t->GiveUp();
   return t;
 }
 
@@ -419,16 +567,49 @@ void Terminal::Shutdown() {
     set_term(screen_);
     const char* rmcup = tigetstr("rmcup");
     bool alternateScreen = rmcup != nullptr && rmcup != reinterpret_cast<const char*>(-1);
-    endwin();
+    Watch([] { endwin(); });
     // Leaving the alternate screen takes the door's last screen (the farewell, "Carrier
     // lost", an error) away with it: the sysop gets it once more as plain lines.
     if (alternateScreen && !gone_) LeaveLastScreen();
   }
+  // curses set the line through the output descriptor, which is /dev/null once given up.
+  if (stalled_ && g_restore.haveSaved) tcsetattr(inFd_, TCSANOW, &g_restore.saved);
   if (g_open == this) {
     ForgetForFatalSignal(g_fatalSignalHandle);
     g_fatalSignalHandle = -1;
     g_open = nullptr;
+    if (g_restore.quietFd >= 0) close(g_restore.quietFd);
+    g_restore.quietFd = -1;
   }
+}
+
+// The terminal took no output for the watch's time: nothing more is drawn there or read from
+// it for the rest of the run, the door goes on without it.
+void Terminal::GiveUp() {
+  stalled_ = gone_ = true;
+  g_writeReset = 0;  // not even the reset on a fatal signal: it would only wait
+  // Error output on the same terminal would hold the door's last words the same way.
+  struct stat err {};
+  if (device_ != 0 && fstat(STDERR_FILENO, &err) == 0 && S_ISCHR(err.st_mode) &&
+      err.st_rdev == device_)
+    dup2(g_watch.nullFd, STDERR_FILENO);
+  if (stallLog_.empty()) return;
+  time_t now = time(nullptr);
+  tm local{};
+  localtime_r(&now, &local);
+  char when[48];
+  std::snprintf(when, sizeof when, " ON %02d-%02d-%04d AT %02d:%02d:%02d", local.tm_mon + 1,
+                local.tm_mday, local.tm_year + 1900, local.tm_hour, local.tm_min, local.tm_sec);
+  std::string text = "Gatepost: the sysop's screen on " +
+                     (deviceName_.empty() ? std::string("this terminal") : deviceName_) +
+                     " is given up for this call: it took no output for " +
+                     std::to_string(kStallSeconds) + " seconds (use --console=none where " +
+                     "nobody reads it)" + when + "\r\n";
+  std::string path = DosPaths().Resolve(stallLog_);
+  int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+  if (fd < 0) return;  // the caller's side has nowhere to say it either: the run goes on
+  [[maybe_unused]] ssize_t n = write(fd, text.data(), text.size());
+  close(fd);
 }
 
 void Terminal::LeaveLastScreen() const {
@@ -451,12 +632,7 @@ void Terminal::LeaveLastScreen() const {
     if (used) lastRow = r;
   }
   for (int r = 0; r < lastRow; ++r) (text += rows[static_cast<size_t>(r)]) += "\r\n";
-  for (size_t done = 0; done < text.size();) {
-    ssize_t n = write(outFd_, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
+  WriteWithoutBlocking(text.data(), text.size(), kLastScreenWriteMs);
 }
 
 void RestoreAtExit() {
@@ -513,14 +689,16 @@ void Terminal::Draw(const ScreenModel& model) {
     }
   shadowValid_ = true;
   int show = model.CursorVisible() ? 1 : 0;
-  if (show != cursorShown_ || fullRepaint_) {
-    curs_set(show);
-    cursorShown_ = show;
-  }
-  wmove(stdscr, model.Row() - 1, model.Col() - 1);
-  if (fullRepaint_) clearok(curscr, TRUE);
-  fullRepaint_ = false;
-  wrefresh(stdscr);
+  Watch([&] {
+    if (show != cursorShown_ || fullRepaint_) {
+      curs_set(show);
+      cursorShown_ = show;
+    }
+    wmove(stdscr, model.Row() - 1, model.Col() - 1);
+    if (fullRepaint_) clearok(curscr, TRUE);
+    fullRepaint_ = false;
+    wrefresh(stdscr);
+  });
   drawnModel_ = &model;
   drawnVersion_ = model.Version();
 }
@@ -532,17 +710,21 @@ void Terminal::Repaint() {
   set_term(screen_);
   for (int r = 1; r <= kScreenRows; ++r)
     for (int c = 1; c <= kScreenCols; ++c) PutCell(r, c, shadow_[(r - 1) * kScreenCols + c - 1]);
-  if (cursorShown_ >= 0) curs_set(cursorShown_);
-  clearok(curscr, TRUE);
-  wrefresh(stdscr);
+  Watch([&] {
+    if (cursorShown_ >= 0) curs_set(cursorShown_);
+    clearok(curscr, TRUE);
+    wrefresh(stdscr);
+  });
 }
 
 void Terminal::Suspend() {
   if (shut_ || suspended_) return;
   Disarm();
   set_term(screen_);
-  def_prog_mode();
-  endwin();
+  Watch([] {
+    def_prog_mode();
+    endwin();
+  });
   suspended_ = true;
 }
 
@@ -550,7 +732,7 @@ void Terminal::Resume() {
   if (shut_ || !suspended_) return;
   suspended_ = false;
   set_term(screen_);
-  reset_prog_mode();
+  Watch([] { reset_prog_mode(); });
   Arm();
   Repaint();
 }
@@ -558,17 +740,20 @@ void Terminal::Resume() {
 void Terminal::FillKeys(std::vector<TerminalKey>& queue) {
   if (!Usable()) return;
   set_term(screen_);
-  while (queue.size() < 32) {
-    wint_t w = 0;
-    int r = wget_wch(stdscr, &w);
-    if (r == ERR) break;
-    if (r == KEY_CODE_YES && w == KEY_RESIZE) {
-      Repaint();
-      continue;
+  // Reading may draw: curses refreshes a window it reads from, and takes in a resize.
+  Watch([&] {
+    while (queue.size() < 32) {
+      wint_t w = 0;
+      int r = wget_wch(stdscr, &w);
+      if (r == ERR) break;
+      if (r == KEY_CODE_YES && w == KEY_RESIZE) {
+        Repaint();
+        continue;
+      }
+      queue.push_back(TerminalKey{r == KEY_CODE_YES, static_cast<int32_t>(w)});
     }
-    queue.push_back(TerminalKey{r == KEY_CODE_YES, static_cast<int32_t>(w)});
-  }
-  if (!queue.empty()) return;
+  });
+  if (!queue.empty() || gone_) return;
   // The sysop's terminal hung up: it would poll readable for ever and never give a key.
   pollfd p{inFd_, POLLIN, 0};
   if (poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) {
@@ -628,8 +813,8 @@ class TerminalKeys final : public KeySource {
 
 }  // namespace
 
-TerminalConsoleParts MakeTerminalConsole() {
-  std::shared_ptr<Terminal> t = Terminal::Open();
+TerminalConsoleParts MakeTerminalConsole(const std::string& stallLog) {
+  std::shared_ptr<Terminal> t = Terminal::Open(stallLog);
   if (!t) return {};
   return {std::make_unique<TerminalRenderer>(t), std::make_unique<TerminalKeys>(t)};
 }
