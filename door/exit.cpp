@@ -178,13 +178,6 @@ int16_t ExceptionErrorCode(std::exception_ptr e) {
   }
 }
 
-std::string door_internal::LogTime(const LocalTime& when) {
-  char text[48];
-  std::snprintf(text, sizeof text, " ON %02d-%02d-%04d AT %02d:%02d:%02d", when.month, when.day,
-                when.year, when.hour, when.minute, when.second);
-  return text;
-}
-
 std::string ErrorLogLine(int16_t code, int32_t location, const LocalTime& when) {
   return "Gatepost: ERROR # " + LogNumber(code) + " in Line" + LogNumber(location) + LogTime(when);
 }

@@ -28,9 +28,6 @@ bool HoldsTheCaller(const DoorSettings& settings, uint16_t code);
 // Appends text (its lines ended by CR LF) to the error log GTPOST.ERR; on failure false, and why
 // names the log and the reason.
 bool AppendErrorLog(const DosPaths& paths, const std::string& text, std::string& why);
-// " ON MM-DD-YYYY AT HH:MM:SS", as the error log's lines end.
-std::string LogTime(const LocalTime& when);
-
 // Drops the keys the caller has sent so far, a key sequence cut in two included.
 void DiscardCallerKeys(Session& s);
 

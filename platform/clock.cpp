@@ -5,6 +5,8 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
+#include <cstdio>
 #include <vector>
 
 #include "platform/platform.h"
@@ -77,6 +79,13 @@ int32_t SecondsOfDay(const LocalTime& t) {
 
 int16_t MinuteOfDay(const LocalTime& t) {
   return static_cast<int16_t>(t.hour * 60 + t.minute);
+}
+
+std::string LogTime(const LocalTime& when) {
+  char text[48];
+  std::snprintf(text, sizeof text, " ON %02d-%02d-%04d AT %02d:%02d:%02d", when.month, when.day,
+                when.year, when.hour, when.minute, when.second);
+  return text;
 }
 
 std::string ClockHHMM(const LocalTime& t) {

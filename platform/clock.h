@@ -52,5 +52,7 @@ int64_t MonotonicMs();
 int32_t SecondsOfDay(const LocalTime& t);
 int16_t MinuteOfDay(const LocalTime& t);
 std::string ClockHHMM(const LocalTime& t);  // "hh:mm"
+// The error log's time: " ON mm-dd-yyyy AT hh:mm:ss".
+std::string LogTime(const LocalTime& when);
 
 }  // namespace grhunt

@@ -31,7 +31,9 @@ bool LocalConsole::RunShell(int watchFd) {
     drawn_ = ~0ull;  // this terminal is drawn again whole
     return true;
   }
-  if (!renderer_) return false;
+  // A key from a console that has gone runs no shell here (only one typed on this terminal),
+  // nor does any on a terminal that hung up or was given up: nobody would end that shell.
+  if (!renderer_ || lastFromServer_ || !renderer_->Usable()) return false;
   renderer_->Suspend();
   RunCommandShell();
   Resume();

@@ -23,6 +23,8 @@ class Renderer {
   // Give the terminal back (shell) and take it again.
   virtual void Suspend() {}
   virtual void Resume() {}
+  // Whether the terminal is still there to draw on (not hung up, not given up).
+  virtual bool Usable() const { return true; }
 };
 
 // Local keyboard: PC key codes, the character code or the scan code x 256.

@@ -594,12 +594,7 @@ void Terminal::GiveUp() {
       err.st_rdev == device_)
     dup2(g_watch.nullFd, STDERR_FILENO);
   if (stallLog_.empty()) return;
-  time_t now = time(nullptr);
-  tm local{};
-  localtime_r(&now, &local);
-  char when[48];
-  std::snprintf(when, sizeof when, " ON %02d-%02d-%04d AT %02d:%02d:%02d", local.tm_mon + 1,
-                local.tm_mday, local.tm_year + 1900, local.tm_hour, local.tm_min, local.tm_sec);
+  const std::string when = LogTime(MakeRealClock()->Local());
   std::string text = "Gatepost: the sysop's screen on " +
                      (deviceName_.empty() ? std::string("this terminal") : deviceName_) +
                      " is given up for this call: it took no output for " +
@@ -770,6 +765,7 @@ class TerminalRenderer final : public Renderer {
   void Bell() override { term_->Bell(); }
   void Suspend() override { term_->Suspend(); }
   void Resume() override { term_->Resume(); }
+  bool Usable() const override { return term_->Usable(); }
 
  private:
   std::shared_ptr<Terminal> term_;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "platform/platform.h"
@@ -125,6 +126,22 @@ TEST(LocalConsoleTest, SetColorBlinksForeAbove15) {
   EXPECT_EQ(c.Model().Attr(), 207);
   c.SetColor(15, 0);
   EXPECT_EQ(c.Model().Attr(), 0x0F);
+}
+
+// F5 runs no shell on a terminal that is gone (hung up, or given up for taking no output):
+// nobody there would ever end it, and the caller would wait for good.
+TEST(LocalConsoleTest, NoShellRunsOnATerminalThatIsGone) {
+  struct GoneTerminal final : Renderer {
+    void Draw(const ScreenModel&) override {}
+    void Suspend() override { ++suspended; }
+    bool Usable() const override { return false; }
+    int suspended = 0;
+  };
+  auto renderer = std::make_unique<GoneTerminal>();
+  GoneTerminal& gone = *renderer;
+  LocalConsole console(std::move(renderer), nullptr);
+  EXPECT_FALSE(console.RunShell(-1));
+  EXPECT_EQ(gone.suspended, 0);
 }
 
 }  // namespace
