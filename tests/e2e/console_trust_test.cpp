@@ -7,7 +7,6 @@
 #include <poll.h>
 #include <pwd.h>
 #include <signal.h>
-#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -62,8 +61,6 @@ class NodeWithItsOwnTerminal : public ::testing::Test {
   void SetUp() override {
     if (!e2e::TmuxInstalled()) GTEST_SKIP() << "tmux is not installed";
     dir.ShowTheCallerLocally();
-    winsize size{25, 80, 0, 0};
-    ioctl(local.slave, TIOCSWINSZ, &size);
     drain = std::thread([this] {
       char buf[4096];
       while (!stop) {
@@ -75,14 +72,7 @@ class NodeWithItsOwnTerminal : public ::testing::Test {
         }
       }
     });
-    DoorProcess::Setup setup{GRHUNT_BINARY,
-                             {"--port=socket:" + std::to_string(tcp.line), "DOOR.CFG"}};
-    setup.OnTerminal(local.slave);
-    setup.inherit = {tcp.line};
-    setup.env = {"TERM=xterm", "LANG=C.UTF-8"};
-    door = std::make_unique<DoorProcess>(dir, setup);
-    close(tcp.line);
-    tcp.line = -1;
+    door = StartOnItsOwnTerminal(dir, GRHUNT_BINARY, local.slave, tcp.line);
     ASSERT_TRUE(caller.WaitFor("\x1b[6n", testing::kPatienceMs)) << caller.Tail();
     caller.Send("\x1b[24;80R");
     ASSERT_TRUE(caller.WaitFor(NodeDir::kTitleText, testing::kPatienceMs)) << caller.Tail();

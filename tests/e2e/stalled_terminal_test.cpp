@@ -3,7 +3,6 @@
 // caller to the end and writes his drop file back; a fatal signal ends it at once either way.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -25,17 +24,8 @@ class NodeOnAnUnreadTerminal : public ::testing::Test {
  protected:
   void SetUp() override {
     dir.ShowTheCallerLocally();
-    winsize size{25, 80, 0, 0};
-    ioctl(local.slave, TIOCSWINSZ, &size);
     tcgetattr(local.slave, &before);
-    DoorProcess::Setup setup{GRHUNT_BINARY,
-                             {"--port=socket:" + std::to_string(tcp.line), "DOOR.CFG"}};
-    setup.OnTerminal(local.slave);
-    setup.inherit = {tcp.line};
-    setup.env = {"TERM=xterm", "LANG=C.UTF-8"};
-    door = std::make_unique<DoorProcess>(dir, setup);
-    close(tcp.line);
-    tcp.line = -1;
+    door = StartOnItsOwnTerminal(dir, GRHUNT_BINARY, local.slave, tcp.line);
     ASSERT_TRUE(player.WaitForText("\x1b[6n", testing::kPatienceMs)) << player.Describe();
     player.Send("\x1b[24;80R");
     ASSERT_TRUE(player.WaitForText(NodeDir::kTitleText, testing::kPatienceMs)) << player.Describe();

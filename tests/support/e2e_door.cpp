@@ -258,6 +258,20 @@ std::string DoorProcess::ErrorOutput() const {
   return ::testing::AssertionSuccess();
 }
 
+std::unique_ptr<DoorProcess> StartOnItsOwnTerminal(const NodeDir& dir, const std::string& binary,
+                                                   int terminal, int& line) {
+  winsize size{25, 80, 0, 0};
+  ioctl(terminal, TIOCSWINSZ, &size);
+  DoorProcess::Setup setup{binary, {"--port=socket:" + std::to_string(line), "DOOR.CFG"}};
+  setup.OnTerminal(terminal);
+  setup.inherit = {line};
+  setup.env = {"TERM=xterm", "LANG=C.UTF-8"};
+  auto door = std::make_unique<DoorProcess>(dir, setup);
+  close(line);
+  line = -1;
+  return door;
+}
+
 ::testing::AssertionResult ReachMenu(Caller& caller, std::string_view title) {
   if (!caller.WaitFor("\x1b[6n", testing::kPatienceMs))
     return ::testing::AssertionFailure() << "no ANSI probe; seen: " << caller.Tail();

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/types.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -86,6 +87,12 @@ class DoorProcess {
   std::optional<int> status_;
   std::string logPath_;
 };
+
+// The door (binary) in dir (DOOR.CFG) on a terminal of its own, 80 by 25 (the pty slave terminal as
+// its standard input, output and error and its controlling terminal), with the caller on the socket
+// line it inherits; line is closed here once the door has it.
+std::unique_ptr<DoorProcess> StartOnItsOwnTerminal(const NodeDir& dir, const std::string& binary,
+                                                   int terminal, int& line);
 
 // The caller's end of the line: collects what the door sends and waits for texts in it.
 class Caller {
