@@ -202,6 +202,9 @@ struct CallerOutput::Encoder {
   bool fallback_ = false;      // this interval goes out exact
   bool longInterval_ = false;  // its exact bytes passed kMaxLeanPending and are not kept
   uint64_t scrollsAtStart_ = 0;
+  // A plain (non-ANSI) caller: the row of the last text on his current line (0: at a line's
+  // start).
+  int plainRow_ = 0;
 };
 
 CallerOutput::Encoder::Encoder(const CallerRecord& caller, const RunOptions& options,
@@ -237,7 +240,7 @@ bool CallerOutput::Encoder::Lean() const {
 
 void CallerOutput::Encoder::Text(int row, int col, const std::vector<Piece>& coloured,
                                  std::string_view plain, bool bell) {
-  std::string out;
+  std::string out, lead;
   if (caller_.AnsiEnabled) {
     out = "\x1b[" + std::to_string(row) + ";" + std::to_string(col) + "f";
     if (caller_.ColorEnabled)
@@ -246,7 +249,11 @@ void CallerOutput::Encoder::Text(int row, int col, const std::vector<Piece>& col
       out += plain;
     out += kReset;
   } else {
+    // A plain terminal cannot be placed: a text lower down than the last starts a line of its
+    // own instead of running on from it.
     out = plain;
+    if (plainRow_ != 0 && row > plainRow_) lead = "\r\n";
+    plainRow_ = row;
   }
   if (caller_.LocalDisplay) {
     console_.Locate(row, col);
@@ -258,7 +265,7 @@ void CallerOutput::Encoder::Text(int row, int col, const std::vector<Piece>& col
   }
   if (caller_.LocalMode) return;
   if (bell) out += '\a';
-  ToCaller(out);
+  ToCaller(lead + out);
 }
 
 void CallerOutput::Encoder::Clear(Pen pen) {
@@ -278,6 +285,7 @@ void CallerOutput::Encoder::Clear(Pen pen) {
       ToCaller(caller_.AnsiEnabled ? t : std::string("\f"));
     }
   }
+  plainRow_ = 0;
   if (caller_.LocalDisplay) {
     console_.Locate(1, 1);
     if (caller_.AnsiEnabled)
@@ -291,6 +299,7 @@ void CallerOutput::Encoder::LineEnds(int local, CallerEnds caller) {
   const auto [moves, scrolls] = caller;
   if (caller_.LocalDisplay)
     for (int i = 0; i < local; ++i) console_.Write("\r\n");
+  plainRow_ = 0;
   if (caller_.LocalMode || moves + scrolls < 1) return;
   std::string out;
   for (int i = 0; i < moves; ++i) out += "\r\n";

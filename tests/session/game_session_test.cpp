@@ -255,8 +255,8 @@ TEST_F(GameStartTest, ACallerWithoutAnsiIsSentBack) {
   WriteDataFiles();
   answerProbe = false;
   EXPECT_EQ(Run(), 0);
-  EXPECT_TRUE(SentHas("Gearhunt requires ANSI.SYS compatibility!"));
-  EXPECT_TRUE(SentHas("Returning you to the BBS"));
+  // Each notice on a line of its own: a plain terminal cannot be placed.
+  EXPECT_TRUE(SentHas("Gearhunt requires ANSI.SYS compatibility!\r\nReturning you to the BBS"));
   EXPECT_FALSE(SentHas(title));
 }
 
