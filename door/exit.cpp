@@ -102,20 +102,10 @@ void ClosePort(Session& s) {
 
 bool door_internal::AppendErrorLog(const DosPaths& paths, const std::string& text,
                                    std::string& why) {
-  std::string path = paths.Resolve("GTPOST.ERR");
-  int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
-  if (fd < 0) {
-    why = FileErrorDetail(path, errno);
-    return false;
-  }
-  bool ok = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-  int err = ok ? 0 : errno ? errno : ENOSPC;
-  if (close(fd) != 0 && ok) {
-    ok = false;
-    err = errno;
-  }
-  if (!ok) why = FileErrorDetail(path, err);
-  return ok;
+  const std::string path = paths.Resolve("GTPOST.ERR");
+  if (AppendToFile(path, text)) return true;
+  why = FileErrorDetail(path, errno);
+  return false;
 }
 
 // Where the log cannot be written, the lines go to stderr, which the BBS's log or the journal

@@ -6,7 +6,6 @@
 // once. Only the door's own user (or root) gets in.
 #include <fcntl.h>
 #include <poll.h>
-#include <pwd.h>
 #include <signal.h>
 #include <sys/epoll.h>
 #include <sys/socket.h>

@@ -200,6 +200,16 @@ bool WriteInPlace(const std::string& path, std::string_view contents) {
 
 }  // namespace
 
+bool AppendToFile(const std::string& path, std::string_view text) {
+  int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+  if (fd < 0) return false;
+  bool ok = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  int err = ok ? 0 : errno ? errno : ENOSPC;
+  if (close(fd) != 0 && ok) return false;
+  errno = err;
+  return ok;
+}
+
 bool WriteFileAtomic(const std::string& path, std::string_view contents) {
   const std::string target = FinalTarget(path);
   auto [dir, base] = SplitDir(target);

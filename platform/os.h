@@ -27,6 +27,9 @@ int WriteProblem(const std::string& path);
 // made in that folder but the file itself is writable, it is written over in place. Returns
 // false when anything fails (the old file stays as it was unless it was written in place).
 bool WriteFileAtomic(const std::string& path, std::string_view contents);
+// Appends text to the file, made (0666 less the umask) when missing; false with errno set
+// (ENOSPC for a short write).
+bool AppendToFile(const std::string& path, std::string_view text);
 // The lines of a DOS text file, at most maxLines: a line ends at CR, CR LF or a lone LF (files
 // written on Linux), and a DOS end-of-file mark (^Z) ends the text.
 std::vector<std::string> SplitDosLines(std::string_view text, size_t maxLines = SIZE_MAX);

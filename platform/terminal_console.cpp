@@ -236,54 +236,7 @@ struct SignalRestore {
 };
 SignalRestore g_restore;
 volatile sig_atomic_t g_armed = 0;
-volatile sig_atomic_t g_writeReset = 0;  // cleared once the terminal is given up
-int g_fatalSignalHandle = -1;            // the restore below, registered while a terminal is open
-
-constexpr int kSignalWriteMs = 1000;
-constexpr int kLastScreenWriteMs = 2000;
-
-int ElapsedMs(const timespec& since) {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<int>((now.tv_sec - since.tv_sec) * 1000 +
-                          (now.tv_nsec - since.tv_nsec) / 1000000);
-}
-
-// Writes to the terminal without ever waiting more than budgetMs in all; what it has not taken
-// by then is dropped. Async-signal-safe. Without a descriptor of its own the shared one is made
-// non-blocking for this write only: the BBS may share it.
-void WriteWithoutBlocking(const char* p, size_t left, int budgetMs) {
-  int fd = g_restore.quietFd, flags = -1;
-  if (fd < 0) {
-    fd = g_restore.outFd;
-    flags = fcntl(fd, F_GETFL);
-    if (flags < 0 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) return;
-  }
-  timespec start{};
-  clock_gettime(CLOCK_MONOTONIC, &start);
-  while (left > 0) {
-    ssize_t n = write(fd, p, left);
-    if (n > 0) {
-      p += n;
-      left -= static_cast<size_t>(n);
-      continue;
-    }
-    if (n < 0 && errno != EINTR && errno != EAGAIN) break;
-    int remaining = budgetMs - ElapsedMs(start);
-    if (remaining <= 0) break;
-    pollfd out{fd, POLLOUT, 0};
-    poll(&out, 1, remaining);
-  }
-  if (flags >= 0) fcntl(fd, F_SETFL, flags);
-}
-
-// Runs inside the fatal-signal handler.
-void RestoreFromSignal() {
-  if (!g_armed) return;
-  g_armed = 0;
-  if (g_writeReset) WriteWithoutBlocking(g_restore.reset, g_restore.resetLength, kSignalWriteMs);
-  if (g_restore.haveSaved) tcsetattr(g_restore.inFd, TCSANOW, &g_restore.saved);
-}
+int g_fatalSignalHandle = -1;  // the restore below, registered while a terminal is open
 
 // curses retries a write that fails with EINTR or EAGAIN, so neither a non-blocking terminal
 // nor a bare timer frees a door blocked on a terminal that takes nothing. Each curses call that
@@ -303,6 +256,46 @@ struct StallWatch {
 };
 StallWatch g_watch;
 
+constexpr int kSignalWriteMs = 1000;
+constexpr int kLastScreenWriteMs = 2000;
+
+// Writes to the terminal without ever waiting more than budgetMs in all; what it has not taken
+// by then is dropped. Async-signal-safe. Without a descriptor of its own the shared one is made
+// non-blocking for this write only: the BBS may share it.
+void WriteWithoutBlocking(const char* p, size_t left, int budgetMs) {
+  int fd = g_restore.quietFd, flags = -1;
+  if (fd < 0) {
+    fd = g_restore.outFd;
+    flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) return;
+  }
+  const int64_t start = MonotonicMs();  // clock_gettime alone: safe in a signal handler
+  while (left > 0) {
+    ssize_t n = write(fd, p, left);
+    if (n > 0) {
+      p += n;
+      left -= static_cast<size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno != EINTR && errno != EAGAIN) break;
+    int remaining = budgetMs - static_cast<int>(MonotonicMs() - start);
+    if (remaining <= 0) break;
+    pollfd out{fd, POLLOUT, 0};
+    poll(&out, 1, remaining);
+  }
+  if (flags >= 0) fcntl(fd, F_SETFL, flags);
+}
+
+// Runs inside the fatal-signal handler.
+void RestoreFromSignal() {
+  if (!g_armed) return;
+  g_armed = 0;
+  // Not to a terminal given up: the reset would only wait.
+  if (!g_watch.stalled)
+    WriteWithoutBlocking(g_restore.reset, g_restore.resetLength, kSignalWriteMs);
+  if (g_restore.haveSaved) tcsetattr(g_restore.inFd, TCSANOW, &g_restore.saved);
+}
+
 int StallSignal() {
   return SIGRTMIN + 4;  // used for nothing else
 }
@@ -314,13 +307,13 @@ void OnStall(int) {
   errno = saved;
 }
 
-// Once per process; the signal goes to this thread, the one that draws. False when the watch
-// cannot be had: the terminal is then used as before, unwatched.
-bool PrepareStallWatch(int outFd) {
+// Once per process; the signal goes to this thread, the one that draws. Where the watch cannot
+// be had the terminal is used as before, unwatched.
+void PrepareStallWatch(int outFd) {
   g_watch.outFd = outFd;
-  if (g_watch.ready) return true;
+  if (g_watch.ready) return;
   int nullFd = open("/dev/null", O_WRONLY | O_CLOEXEC);
-  if (nullFd < 0) return false;
+  if (nullFd < 0) return;
   struct sigaction sa {};
   sa.sa_handler = OnStall;
   sa.sa_flags = 0;  // no SA_RESTART: the blocked write must return
@@ -332,11 +325,10 @@ bool PrepareStallWatch(int outFd) {
   if (sigaction(StallSignal(), &sa, nullptr) != 0 ||
       timer_create(CLOCK_MONOTONIC, &ev, &g_watch.timer) != 0) {
     close(nullFd);
-    return false;
+    return;
   }
   g_watch.nullFd = nullFd;
   g_watch.ready = true;
-  return true;
 }
 
 void SetStallTimer(int seconds) {
@@ -444,7 +436,7 @@ class Terminal {
   void GiveUp();
 
   SCREEN* screen_ = nullptr;
-  int inFd_ = -1, outFd_ = -1;
+  int inFd_ = -1;
   dev_t device_ = 0;
   std::string deviceName_;
   std::string stallLog_;  // where giving the terminal up is noted; none when empty
@@ -475,7 +467,6 @@ std::shared_ptr<Terminal> Terminal::Open(const std::string& stallLog) {
 
   std::shared_ptr<Terminal> t(new Terminal);
   t->inFd_ = inFd;
-  t->outFd_ = outFd;
   t->stallLog_ = stallLog;
   if (struct stat st{}; fstat(outFd, &st) == 0) t->device_ = st.st_rdev;
   if (const char* name = ttyname(outFd)) t->deviceName_ = name;
@@ -543,7 +534,6 @@ std::shared_ptr<Terminal> Terminal::Open(const std::string& stallLog) {
   std::string self = "/proc/self/fd/" + std::to_string(outFd);
   g_restore.quietFd = open(self.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   for (const char* cap : {"sgr0", "cnorm", "rmkx", "rmcup"}) AppendCapability(cap);
-  g_writeReset = 1;
 
   if (g_fatalSignalHandle < 0) g_fatalSignalHandle = RememberForFatalSignal(RestoreFromSignal);
   static bool atExitRegistered = false;
@@ -587,7 +577,6 @@ void Terminal::Shutdown() {
 // it for the rest of the run, the door goes on without it.
 void Terminal::GiveUp() {
   stalled_ = gone_ = true;
-  g_writeReset = 0;  // not even the reset on a fatal signal: it would only wait
   // Error output on the same terminal would hold the door's last words the same way.
   struct stat err {};
   if (device_ != 0 && fstat(STDERR_FILENO, &err) == 0 && S_ISCHR(err.st_mode) &&
@@ -600,11 +589,8 @@ void Terminal::GiveUp() {
                      " is given up for this call: it took no output for " +
                      std::to_string(kStallSeconds) + " seconds (use --console=none where " +
                      "nobody reads it)" + when + "\r\n";
-  std::string path = DosPaths().Resolve(stallLog_);
-  int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
-  if (fd < 0) return;  // the caller's side has nowhere to say it either: the run goes on
-  [[maybe_unused]] ssize_t n = write(fd, text.data(), text.size());
-  close(fd);
+  // A log that cannot be written has nowhere to say so either: the run goes on.
+  AppendToFile(DosPaths().Resolve(stallLog_), text);
 }
 
 void Terminal::LeaveLastScreen() const {
