@@ -12,8 +12,6 @@
 
 namespace grhunt {
 
-// A run without a line, as the sysop starts one: LOCAL as a word of its own on the DOS-style
-// command line, in any case. Inside a path (a door under /usr/local) it is part of the path.
 // Whether the command line holds word (upper case) as a word of its own, in any case: inside a
 // path the same letters are part of the path (/usr/local, /bbs/fdoors).
 inline bool HasWord(std::string_view commandLine, std::string_view word) {
@@ -26,6 +24,8 @@ inline bool HasWord(std::string_view commandLine, std::string_view word) {
   return false;
 }
 
+// A run without a line, as the sysop starts one: LOCAL as a word of its own on the DOS-style
+// command line, in any case. Inside a path (a door under /usr/local) it is part of the path.
 inline bool IsLocalRun(std::string_view commandLine) {
   return HasWord(commandLine, "LOCAL");
 }
@@ -39,11 +39,10 @@ inline bool IsFossilRun(std::string_view commandLine) {
 struct DoorState {
   std::string CommandLine;  // the DOS-style line, upper-cased, leading blanks removed
   bool LocalRun() const { return IsLocalRun(CommandLine); }
-  bool FossilMode = false;
+  bool FossilMode = false;  // "/FD": without --port the caller is on standard input/output
   // Why the run ended before the game with no error number ("path: why; fix"), for --check.
   std::string EndedBecause;
-  std::string ConfigPath;  // the configuration file, resolved  // "/FD": without --port the caller
-                           // is on standard input/output
+  std::string ConfigPath;  // the configuration file, resolved
   int16_t IrqNumber = 0;
   int32_t LastKeyTime = 0;
   std::string InputText;

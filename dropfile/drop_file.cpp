@@ -87,6 +87,13 @@ std::string NameList(size_t width) {
   return out + line + "\r\n";
 }
 
+// The names as one line, for the log.
+std::string OneLineNameList() {
+  std::string names = NameList(SIZE_MAX);
+  names.resize(names.size() - 2);  // its CR LF
+  return names;
+}
+
 void Normalise(CallerRecord& c) {
   if (c.FirstName.empty()) {
     if (size_t blank = c.UserName.find(' '); blank != std::string::npos)
@@ -127,7 +134,7 @@ void ReadDropFile(const DropFileContext& s) {
                       ? std::string()
                       : ShownPath(Resolved(s, named)) +
                             ": no drop file this door reads (the name must be one of " +
-                            NameList(1000).substr(0, NameList(1000).size() - 2) +
+                            OneLineNameList() +
                             "); line 1 of the configuration must name the drop file the BBS "
                             "writes"};
   }

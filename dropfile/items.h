@@ -1,5 +1,6 @@
 // The items of each drop-file format that the door reads only to write them back unchanged. The
-// session keeps them beside the record (Session::dropItems); only this layer reads them.
+// session keeps them beside the record (Session::dropItems); only this layer reads them, but for
+// --check, which names PCBoard's other files from their paths.
 #pragma once
 
 #include <cstdint>

@@ -145,9 +145,9 @@ std::string Switch(bool on) {
 [[noreturn]] void ShortPcboardSys(const std::string& path) {
   throw DropFileError{.kind = DropFileError::Kind::ShortPcboardSys,
                       .text = "Error reading PCBOARD.SYS",
-                      .detail = ShownPath(path) +
-                                ": missing or shorter than its 128-byte record; PCBoard writes "
-                                "it beside USERS.SYS for each call"};
+                      .detail = ShownPath(path) + ": missing or shorter than " +
+                                RecordOf(kPcboardSysLength) +
+                                "; PCBoard writes it beside USERS.SYS for each call"};
 }
 
 void FromPcboardSys(const DropFileContext& s, bool kind1) {
@@ -219,8 +219,7 @@ void ReadUsersRecord(const DropFileContext& s, int32_t location) {
   const std::string record = "the caller's record " + std::to_string(n);
   if (n < 1)
     FailOn(s.items.PcboardSysPath, error::kBadRecordNumber, location,
-           "names the caller's record " + std::to_string(n) +
-               ", and the USERS file's records start at 1");
+           "names " + record + ", and the USERS file's records start at 1");
   File f(s.items.UsersPath, O_RDONLY);
   f.MustBeOpen(location);
   int64_t offset = int64_t{n - 1} * kUsersLength;

@@ -85,7 +85,7 @@ void LoadTopTenLocked(const ScoreFiles& files, TopTen& list) {
   if (CanRead(path)) {
     text = ReadWholeFile(path);
     if (!text) throw FileError(path, errno, FileStep::Read, kLocRead);
-    if (text->size() < 10) text.reset();
+    if (text->size() < kShortestScoreFile) text.reset();
   } else if (FileExists(path)) {
     // There but unreadable: replacing it would throw its list away.
     throw RunTimeError{error::kPathFileAccess, kLocRead, FileErrorDetail(path, errno)};
@@ -121,7 +121,7 @@ namespace {
 std::optional<std::string> KeptBulletinName(const std::string& scorePath) {
   if (!CanRead(scorePath)) return std::nullopt;
   std::optional<std::string> text = ReadWholeFile(scorePath, kMaxReadFileBytes);
-  if (!text || text->size() < 10) return std::nullopt;
+  if (!text || text->size() < scores::kShortestScoreFile) return std::nullopt;
   std::vector<std::string> lines = SplitLines(*text);
   return lines.empty() ? std::string() : lines[0];
 }

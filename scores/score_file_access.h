@@ -23,6 +23,9 @@ inline constexpr int32_t kLocScoreFile = 50;
 inline constexpr int32_t kLocAnsiBulletin = 60;
 inline constexpr int32_t kLocViewer = 70;
 
+// A score file shorter than this holds no list: it is replaced by a new one.
+inline constexpr size_t kShortestScoreFile = 10;
+
 // Why a score file whose line 1 is empty fails every score (the bulletin has no name).
 inline constexpr std::string_view kEmptyBulletinName = "line 1, the bulletin's name, is empty";
 

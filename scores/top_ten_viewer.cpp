@@ -43,10 +43,11 @@ void ShowTopTen(Session& s, bool ask) {
   std::string path = s.paths.Resolve(ShortNameFile(ScoreFilesOf(s), ".BUL"));
   std::optional<std::string> scoreFile;
   if (CanRead(path)) scoreFile = ReadWholeFile(path);
-  if (scoreFile && scoreFile->size() < 10) {
+  if (scoreFile && scoreFile->size() < kShortestScoreFile) {
     ScoreLock lock(ScoreFilesOf(s));
     std::optional<std::string> again = ReadWholeFile(path);
-    if (again && again->size() < 10) unlink(path.c_str());  // the next score writes a new one
+    if (again && again->size() < kShortestScoreFile)
+      unlink(path.c_str());  // the next score writes a new one
     scoreFile.reset();
   }
   if (scoreFile) {

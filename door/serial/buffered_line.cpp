@@ -1,5 +1,6 @@
 #include "door/serial/buffered_line.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <time.h>
@@ -7,7 +8,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <string>
 
 #include "door/serial/lines.h"
@@ -30,6 +30,11 @@ bool WouldBlock(int e) {
 }
 
 }  // namespace
+
+std::string BufferedLine::HandedLineProblem(int fd, const char* notWhat) {
+  return HandedLine(fd) + ": " +
+         (fcntl(fd, F_GETFD) < 0 ? std::string("no such descriptor is open") : notWhat);
+}
 
 void BufferedLine::PortOpen(int16_t, int16_t& irqOrResult, const LineSettings& settings,
                             bool useFossil) {

@@ -39,6 +39,12 @@ class BufferedLine : public CallerLine {
  protected:
   // Takes the line for the door; false when it cannot be used, after NotAttached said why.
   virtual bool Attach(const LineSettings& settings) = 0;
+  // A descriptor the BBS handed over, as the error log names it.
+  static std::string HandedLine(int fd) {
+    return "the caller's line (descriptor " + std::to_string(fd) + " from the BBS)";
+  }
+  // Why a handed descriptor cannot be the line: not open at all, or not what notWhat says.
+  static std::string HandedLineProblem(int fd, const char* notWhat);
   // Why the line cannot be used ("what: why"), for the error log; false, for Attach to return.
   bool NotAttached(std::string why) {
     notAttached_ = std::move(why);

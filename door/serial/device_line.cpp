@@ -92,9 +92,7 @@ class DeviceLine final : public BufferedLine {
   bool Attach(const LineSettings& settings) override {
     if (fd_ < 0 && handedFd_ >= 0) {
       if (!isatty(handedFd_))
-        return NotAttached(Named() + ": " +
-                           (fcntl(handedFd_, F_GETFD) < 0 ? "no such descriptor is open"
-                                                          : "not a terminal device"));
+        return NotAttached(HandedLineProblem(handedFd_, "not a terminal device"));
       fd_ = handedFd_;
       // Reads and writes must never block the door; the BBS gets its descriptor back as it was.
       handedFlags_ = fcntl(fd_, F_GETFL);
@@ -155,11 +153,7 @@ class DeviceLine final : public BufferedLine {
 
  private:
   // The line as the error log names it.
-  std::string Named() const {
-    return handedFd_ >= 0
-               ? "the caller's line (descriptor " + std::to_string(handedFd_) + " from the BBS)"
-               : path_;
-  }
+  std::string Named() const { return handedFd_ >= 0 ? HandedLine(handedFd_) : path_; }
   void ArmModemTimer() {
     if (epoll_ < 0) {
       timer_ = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);

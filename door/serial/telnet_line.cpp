@@ -66,10 +66,7 @@ class TelnetLine final : public BufferedLine {
     if (!negotiated_ && inFd_ < 0)
       return NotAttached("the caller's line: no descriptor is named (--port=socket:N)");
     if (!negotiated_ && !ConnectedStream(inFd_))
-      return NotAttached("the caller's line (descriptor " + std::to_string(inFd_) +
-                         " from the BBS): " +
-                         (fcntl(inFd_, F_GETFD) < 0 ? "no such descriptor is open"
-                                                    : "not a connected stream socket"));
+      return NotAttached(HandedLineProblem(inFd_, "not a connected stream socket"));
     // One key, one packet: the caller is waiting for the answer to each.
     int one = 1;
     setsockopt(inFd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
